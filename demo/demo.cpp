@@ -1,0 +1,34 @@
+// The demonstration program: a test picture drawn with the graphics
+// library, with a palette fade.
+#include "graphics/modex.h"
+
+#include "platform/pc.h"
+
+uint8_t i;  // step of the fade
+
+int main() {
+    setmodex();
+    xbar(0, 0, 320, 240, 0, 130);
+    xputpix(190, 90, 0, 10);
+    xbar(100, 100, 200, 200, 0, 145);
+    xline(40, 40, 150, 150, 0, 4);
+    chargen(10, 20, 'T', 0, 4);
+    textxy(18, 20, "his is a test of the tavel and pointa", 50, 0, 0);
+    textxy(120, 30, "routines.", 9, 0, 0);
+    textxy(56, 40, "Watch square change color.....", 50, 0, 0);
+
+    // the square's colour from black to white
+    i = 0;
+    while (i < 64) {
+        chgcolor(145, i, i, i);
+        delay(60);
+        i++;
+    }
+
+    textxy(10, 210, "Press the left mouse button to change", 50, 0, 4);
+    textxy(100, 220, "the cursor.", 11, 0, 4);
+    textxy(50, 230, "Press the right button to exit.", 31, 0, 4);
+
+    settext();
+    return 0;
+}

@@ -1,0 +1,61 @@
+// The one interface between the libraries and the machine they run on.
+//
+// The vocabulary is that of a DOS C compiler: port I/O, far memory at
+// segment:offset, an int86-style software interrupt, the interrupt flag.
+// Every 16-bit quantity is uint16_t/int16_t; callers do their own modulo
+// 65536 arithmetic so that every build computes the same thing.
+#ifndef PLATFORM_PC_H
+#define PLATFORM_PC_H
+
+#include <stdint.h>
+
+// Register block for int86(): what goes in is what the interrupt sees,
+// what comes out is what it left. es is used for calls that pass a far
+// address in ES:DX (INT 0x33 function 0x0C).
+struct REGS {
+    uint16_t ax, bx, cx, dx, si, di, es;
+};
+
+// A real-mode far address.
+struct FARADDR {
+    uint16_t seg, off;
+};
+
+// Port I/O.
+void outportb(uint16_t port, uint8_t value);
+// One 16-bit write: the low byte goes to port, the high byte to port + 1.
+void outport(uint16_t port, uint16_t value);
+uint8_t inportb(uint16_t port);
+
+// Far memory.
+uint8_t peekb(uint16_t seg, uint16_t off);
+uint16_t peek(uint16_t seg, uint16_t off);
+void pokeb(uint16_t seg, uint16_t off, uint8_t value);
+void poke(uint16_t seg, uint16_t off, uint16_t value);
+
+// Block stores at ascending offsets as one run: count byte writes of value
+// (rep stosb) and count word writes of value (rep stosw).
+void fillb(uint16_t seg, uint16_t off, uint8_t value, uint16_t count);
+void fillw(uint16_t seg, uint16_t off, uint16_t value, uint16_t count);
+
+// Software interrupt with a register block, in and out.
+void int86(uint8_t intno, REGS *regs);
+
+// The interrupt flag.
+void disable();
+void enable();
+
+// A handler that a driver reaches by a far call. It receives the registers
+// as the driver set them (ax, bx, cx, dx, si, di) and returns nothing.
+typedef void (*FARHANDLER)(const REGS *regs);
+
+// The far address under which a driver's far call reaches handler.
+FARADDR farhandler(FARHANDLER handler);
+
+// For the demonstration program: wait ms milliseconds, write count bytes
+// to standard output, end the process with a status.
+void delay(uint16_t ms);
+void writeout(const char *text, uint16_t count);
+[[noreturn]] void exitprogram(uint8_t status);
+
+#endif

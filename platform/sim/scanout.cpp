@@ -1,0 +1,160 @@
+#include "scanout.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+struct Timing {
+    int display_end, total, blank_start, retrace_start, line_compare;
+};
+
+Timing vertical(const Vga &v) {
+    const uint8_t *c = v.crtc;
+    uint8_t ov = c[0x07], msl = c[0x09];
+    return {
+        (c[0x12] | (ov & 0x02) << 7 | (ov & 0x40) << 3) + 1,
+        (c[0x06] | (ov & 0x01) << 8 | (ov & 0x20) << 4) + 2,
+        c[0x15] | (ov & 0x08) << 5 | (msl & 0x20) << 4,
+        c[0x10] | (ov & 0x04) << 6 | (ov & 0x80) << 2,
+        c[0x18] | (ov & 0x10) << 4 | (msl & 0x40) << 3,
+    };
+}
+
+// Memory address of CRTC address counter value n, by the addressing mode.
+uint16_t memory_address(const Vga &v, uint16_t n) {
+    if (v.crtc[0x14] & 0x40)  // doubleword
+        return static_cast<uint16_t>(n << 2 | n >> 14);
+    if (!(v.crtc[0x17] & 0x40)) {  // word: bit 13 or 15 wraps into bit 0
+        int wrap = v.crtc[0x17] & 0x20 ? 15 : 13;
+        return static_cast<uint16_t>(n << 1 | ((n >> wrap) & 1));
+    }
+    return n;  // byte
+}
+
+} // namespace
+
+uint64_t Frame::hash() const {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
+    for (int s : {width, height})
+        for (int i = 0; i < 4; i++)
+            mix(static_cast<uint8_t>(s >> (8 * i)));
+    for (uint8_t b : index)
+        mix(b);
+    for (auto &c : rgb)
+        for (uint8_t b : c)
+            mix(b);
+    return h;
+}
+
+Frame scanout(const Vga &v) {
+    Frame f;
+    if (!(v.ac[0x10] & 0x01))
+        return f;  // text mode: not drawn here
+    bool eight_bit = v.ac[0x10] & 0x40;
+    int chars = v.crtc[0x01] + 1;
+    f.width = eight_bit ? chars * 4 : chars * 8;
+
+    Timing t = vertical(v);
+    int lines = t.display_end;
+    if (t.total < lines) lines = t.total;
+    int repeat = ((v.crtc[0x09] & 0x1F) + 1) * (v.crtc[0x09] & 0x80 ? 2 : 1);
+    f.scan_lines = lines;
+    f.height = lines / repeat;
+    f.index.assign(static_cast<size_t>(f.width) * f.height, 0);
+
+    for (int i = 0; i < 256; i++)
+        for (int k = 0; k < 3; k++)
+            f.rgb[i][k] = expand6(v.dac[i][k]);
+
+    bool running = (v.seq[0] & 3) == 3 && !(v.seq[1] & 0x20) && (v.ac_index & 0x20);
+    if (!running) {
+        std::memset(f.rgb, 0, sizeof f.rgb);
+        return f;
+    }
+
+    uint16_t start = static_cast<uint16_t>(v.crtc[0x0C] << 8 | v.crtc[0x0D]);
+    uint16_t pitch = static_cast<uint16_t>(v.crtc[0x13] * 2);
+    uint16_t row = start;
+    for (int s = 0; s < f.height * repeat; s++) {
+        if (s == t.line_compare)
+            row = 0;
+        else if (s > 0 && s % repeat == 0)
+            row = static_cast<uint16_t>(row + pitch);
+        if (s % repeat)
+            continue;
+        int y = s / repeat;
+        bool blank = s >= t.blank_start || s >= t.retrace_start;
+        uint8_t *out = &f.index[static_cast<size_t>(y) * f.width];
+        for (int c = 0; c < chars; c++) {
+            uint16_t a = memory_address(v, static_cast<uint16_t>(row + c));
+            uint8_t p[4] = {v.planes[0][a], v.planes[1][a], v.planes[2][a], v.planes[3][a]};
+            if (eight_bit) {
+                for (int k = 0; k < 4; k++) {
+                    uint8_t hi = v.ac[p[k] >> 4] & 0x0F, lo = v.ac[p[k] & 0x0F] & 0x0F;
+                    out[c * 4 + k] = blank ? 0 : static_cast<uint8_t>((hi << 4 | lo) & v.dac_mask);
+                }
+            } else {
+                for (int k = 0; k < 8; k++) {
+                    int bit = 7 - k, n = 0;
+                    for (int pl = 0; pl < 4; pl++)
+                        n |= ((p[pl] >> bit) & 1) << pl;
+                    n &= v.ac[0x12] & 0x0F;
+                    uint8_t pal = v.ac[n] & 0x3F;
+                    uint8_t value = v.ac[0x10] & 0x80
+                                        ? static_cast<uint8_t>((v.ac[0x14] & 0x0C) << 4 | (v.ac[0x14] & 0x03) << 4 | (pal & 0x0F))
+                                        : static_cast<uint8_t>((v.ac[0x14] & 0x0C) << 4 | pal);
+                    out[c * 8 + k] = blank ? 0 : static_cast<uint8_t>(value & v.dac_mask);
+                }
+            }
+        }
+    }
+    return f;
+}
+
+bool write_png(const Frame &frame, const std::string &path, std::string &error) {
+    if (frame.width <= 0 || frame.height <= 0) {
+        error = path + ": no picture to write (the adapter is not in a graphics mode)";
+        return false;
+    }
+    std::string temp = path + ".part";
+    FILE *fp = std::fopen(temp.c_str(), "wb");
+    if (!fp) {
+        error = temp + ": " + std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> rows(static_cast<size_t>(frame.width) * frame.height * 3);
+    for (size_t i = 0; i < frame.index.size(); i++)
+        std::memcpy(&rows[i * 3], frame.rgb[frame.index[i]], 3);
+    volatile bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, fp);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < frame.height; y++)
+            png_write_row(png, &rows[static_cast<size_t>(y) * frame.width * 3]);
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(fp) != 0)
+        ok = false;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = path + ": cannot write PNG";
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace sim

@@ -1,0 +1,39 @@
+// The picture the VGA puts on the monitor, computed from its registers and
+// memory the way the CRT Controller, the sequencer and the DAC fetch it.
+#ifndef SIM_SCANOUT_H
+#define SIM_SCANOUT_H
+
+#include "vga.h"
+
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Frame {
+    int width = 0;        // pixels per row
+    int height = 0;       // pixel rows
+    int scan_lines = 0;   // scan lines the monitor shows
+    std::vector<uint8_t> index;  // palette index of each pixel, row by row
+    uint8_t rgb[256][3] = {};    // the DAC, each value expanded to 8 bits
+    // physical height / width of one pixel on a 4:3 monitor
+    double pixel_aspect() const { return width && height ? 3.0 * width / (4.0 * height) : 0; }
+    uint8_t at(int x, int y) const { return index[static_cast<size_t>(y) * width + x]; }
+    uint64_t hash() const;  // FNV-1a over size, indices and colours
+};
+
+// 6-bit DAC value to 8 bits as a monitor of the time shows it.
+inline uint8_t expand6(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+
+// The displayed frame of a graphics mode. A text mode (Attribute
+// Controller not in graphics mode) gives an empty frame.
+Frame scanout(const Vga &vga);
+
+// Writes the frame as an 8-bit RGB PNG; false (with errno-style message in
+// error) when the file cannot be written.
+bool write_png(const Frame &frame, const std::string &path, std::string &error);
+
+} // namespace sim
+
+#endif

@@ -1,0 +1,54 @@
+// The access trace: every port and memory access the program makes,
+// recorded in order and counted.
+#ifndef SIM_TRACE_H
+#define SIM_TRACE_H
+
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class Op : uint8_t {
+    Out8,    // byte write to a port
+    Out16,   // 16-bit write to a port (low byte to port, high to port + 1)
+    In8,     // byte read from a port
+    Read8,   // byte read from memory
+    Read16,  // word read from memory
+    Write8,  // byte write to memory
+    Write16, // word write to memory
+    Int,     // software interrupt (value: the number, ax: AX on entry)
+    Cli,
+    Sti,
+};
+constexpr int op_count = 10;
+
+struct Access {
+    Op op;
+    bool block;      // part of a block store (fillb/fillw)
+    int16_t reg;     // indexed VGA register the access reaches, or -1
+    uint16_t seg;    // memory: segment; ports: 0
+    uint16_t addr;   // memory: offset; ports: port number
+    uint16_t value;  // the value written or read
+    uint16_t ax;     // Int: AX on entry
+};
+
+struct Trace {
+    bool recording = true;
+    std::vector<Access> events;
+    uint64_t counts[op_count] = {};
+
+    void record(const Access &a);
+    void clear();
+    uint64_t count(Op op) const { return counts[static_cast<int>(op)]; }
+    uint64_t total() const;
+};
+
+// One access as text, e.g. "out16 3C4 <- 0F02  SEQ[02] Map Mask <- 0F".
+std::string format(const Access &a);
+// Name of an indexed register, e.g. "SEQ[02] Map Mask"; port is the index port.
+std::string register_name(uint16_t index_port, uint8_t index);
+
+} // namespace sim
+
+#endif

@@ -1,0 +1,49 @@
+// The VGA adapter: four 64 KiB planes, the latches and the registers that
+// decide how CPU accesses reach the planes and how the planes are shown.
+#ifndef SIM_VGA_H
+#define SIM_VGA_H
+
+#include <stdint.h>
+
+namespace sim {
+
+struct Vga {
+    uint8_t planes[4][65536];
+    uint8_t latch[4];
+
+    uint8_t misc;            // Miscellaneous Output
+    uint8_t seq_index;
+    uint8_t seq[5];          // Sequencer
+    uint8_t gc_index;
+    uint8_t gc[9];           // Graphics Controller
+    uint8_t crtc_index;
+    uint8_t crtc[25];        // CRT Controller
+    bool ac_data_phase;      // Attribute Controller flip-flop
+    uint8_t ac_index;
+    uint8_t ac[21];          // Attribute Controller
+    uint8_t dac[256][3];     // 6-bit red, green, blue
+    uint8_t dac_write_index;
+    uint8_t dac_read_index;
+    uint8_t dac_write_component;
+    uint8_t dac_read_component;
+    uint8_t dac_pending[3];  // a write entry collects its three values here
+    uint8_t dac_mask;        // PEL mask
+    bool dac_reading;        // the last index set was the read index
+
+    // CPU access to the memory window; window_offset is relative to 0xA0000.
+    // Accesses outside the window the Miscellaneous register maps are
+    // ignored (reads return 0xFF).
+    uint8_t read(uint32_t window_offset);
+    void write(uint32_t window_offset, uint8_t value);
+
+    void out(uint16_t port, uint8_t value);
+    uint8_t in(uint16_t port);
+    // The indexed register a byte access of port reaches now, or -1.
+    int selected_register(uint16_t port) const;
+};
+
+void reset(Vga &vga);
+
+} // namespace sim
+
+#endif
