@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when missing,
+# and configures a build directory. Sourced by demo.sh and test.sh.
+set -euo pipefail
+
+# Packages: compiler and build, test and benchmark libraries, image and font
+# for the virtual PC, DOSBox and an X server for the DOS tests.
+MODEX_BUILD_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev
+  console-setup-linux)
+MODEX_DOS_PACKAGES=(dosbox xvfb xdotool imagemagick binutils)
+
+modex_install() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "setup: installing ${missing[*]}" >&2
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# modex_configure DIR BUILD_TYPE
+modex_configure() {
+  local dir=$1 type=$2
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$MODEX_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  fi
+}
+
+MODEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+MODEX_JOBS=$(nproc 2>/dev/null || echo 2)
