@@ -1,0 +1,17 @@
+#!/bin/sh
+# Builds the graphics benchmark (release build) and runs it.
+#   bench/run.sh [BUILD_DIR] [benchmark options...]
+# BUILD_DIR defaults to build-bench in the source tree; options go to
+# graphics-bench, e.g. --benchmark_filter=xbar or --benchmark_min_time=0.1.
+# The exit status is 1 when an access count misses its bound.
+set -eu
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$src/build-bench}
+[ $# -gt 0 ] && shift
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+if [ ! -f "$build/bench/Makefile" ]; then
+    echo "run.sh: Google Benchmark not found (Debian package libbenchmark-dev)" >&2
+    exit 2
+fi
+make -C "$build" -j"$(nproc)" graphics-bench >/dev/null
+exec "$build/bench/graphics-bench" "$@"
