@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# Runs a DOS program in DOSBox 0.74 with a generated configuration (fixed
+# cycles, no sound) and either no display at all or a window on a private
+# Xvfb server that can be photographed at chosen moments.
+#
+#   tools/dosbox/run.sh [options] PROGRAM.COM [ARGUMENTS...]
+#
+#   --dir DIR        folder mounted as C: (created; default a new temporary
+#                    folder); the program is copied into it, and whatever
+#                    the program writes stays there
+#   --stdout NAME    standard output to C:\NAME (PROGRAM > NAME); binary
+#                    data passes unchanged
+#   --cycles N       fixed emulated cycles per millisecond (default 20000)
+#   --timeout SEC    give up after SEC seconds (default 60)
+#   --x11            run in a window on Xvfb instead of without a display
+#   --shot SEC:FILE  (--x11) screenshot of the DOSBox window, SEC seconds
+#                    after the window appears, to FILE (PNG, 24-bit)
+#   --capture SEC    (--x11) press Ctrl-F5 at SEC: DOSBox writes the
+#                    emulated screen to DIR/capture/*.png
+#   --quiet          print nothing but errors
+#
+# At the end it lists the files the run wrote and the program's exit
+# status, and exits with that status: 124 after a timeout, 125 when DOSBox
+# failed before the program ended.
+set -euo pipefail
+
+usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
+
+dir= stdout= cycles=20000 timeout=60 x11=0 quiet=0
+shots=() captures=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --dir) dir=$2; shift 2 ;;
+    --stdout) stdout=$2; shift 2 ;;
+    --cycles) cycles=$2; shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
+    --x11) x11=1; shift ;;
+    --shot) shots+=("$2"); shift 2 ;;
+    --capture) captures+=("$2"); shift 2 ;;
+    --quiet) quiet=1; shift ;;
+    -h|--help) usage ;;
+    --) shift; break ;;
+    -*) echo "run.sh: unknown option $1" >&2; usage ;;
+    *) break ;;
+  esac
+done
+[ $# -ge 1 ] || usage
+program=$1; shift
+[ -f "$program" ] || { echo "run.sh: no program $program" >&2; exit 2; }
+if [ $x11 -eq 0 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 ]; then
+  echo "run.sh: --shot and --capture need --x11" >&2; exit 2
+fi
+command -v dosbox >/dev/null || { echo "run.sh: dosbox is not installed (Debian package dosbox)" >&2; exit 2; }
+
+say() { [ $quiet -eq 1 ] || echo "$@"; }
+
+if [ -z "$dir" ]; then
+  dir=$(mktemp -d /tmp/dosbox-run.XXXXXX)
+fi
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+name=$(basename "$program" | tr '[:lower:]' '[:upper:]')
+cp "$program" "$dir/$name"
+rm -f "$dir/STATUS.TXT"
+private=$(mktemp -d /tmp/dosbox-home.XXXXXX)
+stamp="$private/stamp"
+touch "$stamp"
+
+# The batch file runs the program and turns its exit status into a file:
+# DOSBox's shell can only compare ERRORLEVEL with constants.
+{
+  printf '@echo off\r\n'
+  if [ -n "$stdout" ]; then
+    printf '%s %s > %s\r\n' "$name" "$*" "$stdout"
+  else
+    printf '%s %s\r\n' "$name" "$*"
+  fi
+  for ((v = 255; v >= 0; v--)); do printf 'if errorlevel %d goto s%d\r\n' $v $v; done
+  for ((v = 255; v >= 0; v--)); do printf ':s%d\r\necho %d> STATUS.TXT\r\ngoto end\r\n' $v $v; done
+  printf ':end\r\n'
+} > "$dir/RUNPROG.BAT"
+
+cat > "$private/dosbox.conf" <<EOF
+[sdl]
+fullscreen=false
+output=surface
+autolock=false
+[render]
+frameskip=0
+aspect=false
+scaler=none
+[cpu]
+core=normal
+cputype=386
+cycles=fixed $cycles
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+[dos]
+xms=true
+ems=true
+[autoexec]
+mount c "$dir"
+c:
+call RUNPROG.BAT
+exit
+EOF
+
+xvfb_pid= dosbox_pid=
+cleanup() {
+  [ -n "$dosbox_pid" ] && kill "$dosbox_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$private"
+  rm -f "$dir/STATUS.TXT" "$dir/RUNPROG.BAT"
+}
+trap cleanup EXIT
+
+export HOME=$private SDL_AUDIODRIVER=dummy
+if [ $x11 -eq 1 ]; then
+  for tool in Xvfb xdotool import; do
+    command -v $tool >/dev/null || { echo "run.sh: $tool is not installed (xvfb, xdotool, imagemagick)" >&2; exit 2; }
+  done
+  exec 3>"$private/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$private/display" ] && break; sleep 0.05; done
+  [ -s "$private/display" ] || { echo "run.sh: Xvfb did not start" >&2; exit 125; }
+  export DISPLAY=":$(head -1 "$private/display")"
+  unset SDL_VIDEODRIVER
+else
+  export SDL_VIDEODRIVER=dummy
+  unset DISPLAY
+fi
+
+(cd "$dir" && exec dosbox -conf "$private/dosbox.conf" >"$private/dosbox.log" 2>&1) &
+dosbox_pid=$!
+start=$(date +%s.%N)
+
+if [ $x11 -eq 1 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 ]; then
+  window=
+  for _ in $(seq 200); do
+    window=$(xdotool search --name DOSBox 2>/dev/null | head -1) && [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || { echo "run.sh: no DOSBox window" >&2; exit 125; }
+  start=$(date +%s.%N)
+  # the moments in order: screenshots and Ctrl-F5 presses
+  events=()
+  for s in "${shots[@]}"; do events+=("${s%%:*} shot ${s#*:}"); done
+  for c in "${captures[@]}"; do events+=("$c capture -"); done
+  while read -r at kind file; do
+    now=$(date +%s.%N)
+    wait_s=$(awk -v a="$start" -v b="$at" -v c="$now" 'BEGIN { d = a + b - c; printf "%.3f", (d > 0 ? d : 0) }')
+    sleep "$wait_s"
+    kill -0 "$dosbox_pid" 2>/dev/null || { echo "run.sh: DOSBox ended before $at s" >&2; break; }
+    if [ "$kind" = shot ]; then
+      import -window "$window" "$file"
+      say "screenshot at $at s: $file"
+    else
+      xdotool windowfocus --sync "$window" 2>/dev/null || true
+      xdotool key ctrl+F5
+      say "capture at $at s"
+    fi
+  done < <(printf '%s\n' "${events[@]}" | sort -g)
+fi
+
+# wait for DOSBox with a timeout counted from its start
+status=
+while kill -0 "$dosbox_pid" 2>/dev/null; do
+  if awk -v a="$(date +%s.%N)" -v b="$start" -v t="$timeout" 'BEGIN { exit !(a - b > t) }'; then
+    echo "run.sh: timeout after $timeout s" >&2
+    kill "$dosbox_pid" 2>/dev/null || true
+    wait "$dosbox_pid" 2>/dev/null || true
+    dosbox_pid=
+    status=124
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$status" ]; then
+  wait "$dosbox_pid" 2>/dev/null || true
+  dosbox_pid=
+fi
+
+say "folder: $dir"
+while IFS= read -r f; do
+  say "  wrote ${f#"$dir"/}"
+done < <(find "$dir" -type f -newer "$stamp" ! -name STATUS.TXT ! -name RUNPROG.BAT | sort)
+if [ -z "$status" ]; then
+  if [ -f "$dir/STATUS.TXT" ]; then
+    status=$(tr -dc 0-9 < "$dir/STATUS.TXT")
+    say "exit status: $status"
+  else
+    echo "run.sh: the program did not finish; DOSBox said:" >&2
+    cat "$private/dosbox.log" >&2
+    status=125
+  fi
+fi
+exit "$status"
