@@ -73,8 +73,10 @@ Font parse_font(const uint8_t *data, size_t size, const std::string &name) {
     } else {
         fail(name, "not a PSF font");
     }
-    if (width != 8 || height != 8 || glyph_bytes != 8)
+    if (width != 8 || height != 8)
         fail(name, "glyphs are " + std::to_string(width) + "x" + std::to_string(height) + ", need 8x8");
+    if (glyph_bytes != 8)
+        fail(name, "8x8 glyphs of " + std::to_string(glyph_bytes) + " bytes each, need 8");
     if (glyph_count == 0 || glyph_count > 65536 || (size - header) / 8 < glyph_count)
         fail(name, "file is shorter than its glyphs");
     const uint8_t *glyphs = data + header;
