@@ -17,6 +17,8 @@
 #                    after the window appears, to FILE (PNG, 24-bit)
 #   --capture SEC    (--x11) press Ctrl-F5 at SEC: DOSBox writes the
 #                    emulated screen to DIR/capture/*.png
+#   --linger         (--x11) DOSBox stays after the program has ended, at
+#                    its DOS prompt, until the last screenshot is taken
 #   --quiet          print nothing but errors
 #
 # At the end it lists the files the run wrote and the program's exit
@@ -26,7 +28,7 @@ set -euo pipefail
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
 
-dir= stdout= cycles=20000 timeout=60 x11=0 quiet=0
+dir= stdout= cycles=20000 timeout=60 x11=0 quiet=0 linger=0
 shots=() captures=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -37,6 +39,7 @@ while [ $# -gt 0 ]; do
     --x11) x11=1; shift ;;
     --shot) shots+=("$2"); shift 2 ;;
     --capture) captures+=("$2"); shift 2 ;;
+    --linger) linger=1; shift ;;
     --quiet) quiet=1; shift ;;
     -h|--help) usage ;;
     --) shift; break ;;
@@ -47,8 +50,8 @@ done
 [ $# -ge 1 ] || usage
 program=$1; shift
 [ -f "$program" ] || { echo "run.sh: no program $program" >&2; exit 2; }
-if [ $x11 -eq 0 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 ]; then
-  echo "run.sh: --shot and --capture need --x11" >&2; exit 2
+if [ $x11 -eq 0 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 -o $linger -eq 1 ]; then
+  echo "run.sh: --shot, --capture and --linger need --x11" >&2; exit 2
 fi
 command -v dosbox >/dev/null || { echo "run.sh: dosbox is not installed (Debian package dosbox)" >&2; exit 2; }
 
@@ -112,7 +115,7 @@ ems=true
 mount c "$dir"
 c:
 call RUNPROG.BAT
-exit
+$([ $linger -eq 1 ] || echo exit)
 EOF
 
 xvfb_pid= dosbox_pid=
@@ -172,6 +175,15 @@ if [ $x11 -eq 1 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 ]; then
       say "capture at $at s"
     fi
   done < <(printf '%s\n' "${events[@]}" | sort -g)
+fi
+if [ $linger -eq 1 ]; then
+  # the program's end, then DOSBox is closed
+  while kill -0 "$dosbox_pid" 2>/dev/null && [ ! -f "$dir/STATUS.TXT" ]; do
+    awk -v a="$(date +%s.%N)" -v b="$start" -v t="$timeout" 'BEGIN { exit !(a - b > t) }' && break
+    sleep 0.1
+  done
+  sleep 0.2
+  kill "$dosbox_pid" 2>/dev/null || true
 fi
 
 # wait for DOSBox with a timeout counted from its start
