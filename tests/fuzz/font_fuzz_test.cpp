@@ -59,7 +59,7 @@ TEST(FontSamples, EveryOneParses) {
         ASSERT_FALSE(s.bytes.empty()) << "cannot read the font (Debian package console-setup-linux)";
         sim::Font font = sim::parse_font(s.bytes.data(), s.bytes.size(), s.name);
         EXPECT_EQ(font.source, s.name);
-        EXPECT_FALSE(blank(font.glyphs['A'])) << "glyph of 'A' is blank";
+        EXPECT_FALSE(blank(font.glyphs[0x41])) << "glyph of 'A' is blank";
     }
 }
 
