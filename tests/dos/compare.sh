@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs one DOS test program in DOSBox and on the virtual PC and compares
+# what the two machines give.
+#
+#   compare.sh dump    WORK PROGRAM COM [--font FILE] [--allow SECTION[@BYTE]]...
+#   compare.sh picture WORK PROGRAM COM SECONDS
+#
+# dump: the program's standard output, byte for byte (dos-dump-diff);
+# --font is the virtual PC's BIOS font for this run. picture: a screenshot
+# of the DOSBox window SECONDS after it opens, scaled to 320x240, against
+# the frame the virtual PC shows when the program ends, pixel for pixel.
+# Tools come from the environment: DOS_PC_RUN, DOS_DUMP_DIFF, DOSBOX_RUN.
+# Exit status 77 (skipped) when DOSBox is not installed.
+set -euo pipefail
+
+mode=${1:?mode}; work=${2:?work folder}; program=${3:?program}; com=${4:?COM file}
+shift 4
+
+if ! command -v dosbox >/dev/null; then
+  echo "SKIPPED: dosbox is not installed (Debian package dosbox; ./test.sh installs it)"
+  exit 77
+fi
+if [ ! -f "$com" ]; then
+  echo "FAIL: $com is missing: build the DOS programs first (cmake --build <build> --target dos)"
+  exit 1
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+
+case $mode in
+dump)
+  font= allow=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --font) font=$2; shift 2 ;;
+      --allow) allow+=(--allow "$2"); shift 2 ;;
+      *) echo "compare.sh: unexpected argument $1" >&2; exit 2 ;;
+    esac
+  done
+  if [ -n "$font" ] && [ ! -f "$font" ]; then
+    echo "FAIL: font $font is missing (Debian package console-data)"
+    exit 1
+  fi
+  MODEX_FONT=${font:-${MODEX_FONT:-}} "$DOS_PC_RUN" "$program" "$work/pc.bin"
+  "$DOSBOX_RUN" --quiet --dir "$work/c" --stdout OUT.BIN --timeout 120 "$com"
+  echo "dumps: virtual PC $work/pc.bin, DOSBox $work/c/OUT.BIN"
+  "$DOS_DUMP_DIFF" "$work/pc.bin" "$work/c/OUT.BIN" "${allow[@]}"
+  ;;
+picture)
+  at=${1:?seconds}
+  "$DOS_PC_RUN" "$program" "$work/pc.bin" --frame "$work/pc.png"
+  "$DOSBOX_RUN" --quiet --x11 --dir "$work/c" --shot "$at:$work/window.png" --timeout 120 "$com"
+  if [ ! -f "$work/window.png" ]; then
+    echo "FAIL: no screenshot of the DOSBox window was taken"
+    exit 1
+  fi
+  convert "$work/window.png" -sample '320x240!' -depth 8 "PNG24:$work/dosbox.png"
+  echo "pictures: virtual PC $work/pc.png, DOSBox $work/dosbox.png (window $(identify -format %wx%h "$work/window.png"))"
+  # compare exits 1 when the pictures differ; its count goes to stderr
+  differing=$(compare -metric AE "$work/pc.png" "$work/dosbox.png" "$work/difference.png" 2>&1 || true)
+  if [ "$differing" != 0 ]; then
+    echo "FAIL: $differing of 76800 pixels differ; see $work/difference.png"
+    exit 1
+  fi
+  echo "the DOSBox window shows the virtual PC's frame, all 76800 pixels"
+  ;;
+*)
+  echo "compare.sh: unknown mode $mode" >&2
+  exit 2
+  ;;
+esac
