@@ -1,0 +1,94 @@
+#include "machine.h"
+
+#include <cstring>
+#include <ostream>
+
+namespace host {
+
+std::string describe(const Expect &e) {
+    sim::Access a{e.op, e.block, -1, e.seg, e.addr, e.value, e.ax};
+    std::string s = sim::format(a);
+    if (e.care != 0xFFFF) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, " (bits %02X)", e.care);
+        s += buf;
+    }
+    return s;
+}
+
+namespace {
+
+bool matches(const sim::Access &a, const Expect &e) {
+    bool memory = e.op == sim::Op::Read8 || e.op == sim::Op::Read16 || e.op == sim::Op::Write8 ||
+                  e.op == sim::Op::Write16;
+    return a.op == e.op && a.addr == e.addr && (a.value & e.care) == (e.value & e.care) &&
+           (!memory || (a.seg == e.seg && a.block == e.block)) && (e.op != sim::Op::Int || a.ax == e.ax);
+}
+
+} // namespace
+
+::testing::AssertionResult accesses_are(const std::vector<sim::Access> &got, const std::vector<Expect> &want) {
+    size_t n = std::min(got.size(), want.size());
+    for (size_t i = 0; i < n; i++) {
+        if (!matches(got[i], want[i])) {
+            auto r = ::testing::AssertionFailure();
+            r << "access " << i << ": expected " << describe(want[i]) << "\n           got " << sim::format(got[i])
+              << "\n  accesses before it:";
+            for (size_t k = i >= 4 ? i - 4 : 0; k < i; k++)
+                r << "\n    " << sim::format(got[k]);
+            return r;
+        }
+    }
+    if (got.size() != want.size()) {
+        auto r = ::testing::AssertionFailure();
+        r << got.size() << " accesses, expected " << want.size();
+        if (got.size() > n)
+            r << "; first extra: " << sim::format(got[n]);
+        else
+            r << "; first missing: " << describe(want[n]);
+        return r;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void PrintTo(const Pt &p, std::ostream *os) { *os << "(" << p.x << ", " << p.y << ")"; }
+
+std::vector<Pt> plotted_pixels(const std::vector<sim::Access> &events) {
+    std::vector<Pt> pixels;
+    for (size_t i = 0; i < events.size(); i += 2) {
+        const sim::Access &mask = events[i];
+        bool plane_select = mask.op == sim::Op::Out16 && mask.addr == 0x3C4 && (mask.value & 0xFF) == 0x02;
+        int p = plane_select ? __builtin_ctz(mask.value >> 8 | 0x100) : 8;
+        if (p > 3 || (mask.value >> 8) != 1u << p || i + 1 >= events.size()) {
+            ADD_FAILURE() << "access " << i << " is not a one-plane Map Mask write of a pixel: "
+                          << sim::format(mask);
+            break;
+        }
+        const sim::Access &store = events[i + 1];
+        if (store.op != sim::Op::Write8 || store.seg != 0xA000) {
+            ADD_FAILURE() << "access " << i + 1 << " is not a pixel's byte write: " << sim::format(store);
+            break;
+        }
+        pixels.push_back({store.addr % 80 * 4 + p, store.addr / 80});
+    }
+    return pixels;
+}
+
+std::vector<uint8_t> Machine::planes() {
+    const sim::Vga &v = vga();
+    return std::vector<uint8_t>(&v.planes[0][0], &v.planes[0][0] + sizeof v.planes);
+}
+
+void Machine::scribble_planes() {
+    for (int p = 0; p < 4; p++)
+        for (uint32_t o = 0; o < 65536; o++)
+            vga().planes[p][o] = static_cast<uint8_t>((o * 7 + (o >> 8) + p * 0x40) | 1);  // never 0
+}
+
+void Machine::bios_mode(uint8_t al) {
+    REGS r = {};
+    r.ax = al;
+    int86(0x10, &r);
+}
+
+} // namespace host

@@ -1,0 +1,116 @@
+// Every graphics routine with random 16-bit arguments: no crash, no access
+// outside the video window, the vector table and the font, and no change to
+// the PC's memory outside video memory. Run under the sanitizers this also
+// shows that no host memory outside the virtual PC is touched.
+#include "machine.h"
+
+#include <random>
+
+namespace host {
+namespace {
+
+class Random : public Planar {
+  protected:
+    std::mt19937 rng{0x6d6f6465};
+    int16_t any16() { return static_cast<int16_t>(rng()); }
+    uint16_t anyu16() { return static_cast<uint16_t>(rng()); }
+    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    // One call of a routine picked at random. xbar's corners are random but
+    // its extent is held to at most 1024 by 64 pixels (x2 = x1 + dx and
+    // y2 = y1 + dy modulo 65536, which still yields empty, reversed and
+    // wrapping rectangles), so that a call stays fast.
+    void random_call() {
+        switch (between(0, 7)) {
+        case 0: xputpix(any16(), any16(), anyu16(), anyu16()); break;
+        case 1: xgetpix(any16(), any16(), anyu16()); break;
+        case 2: {
+            int16_t x1 = any16(), y1 = any16();
+            xbar(x1, y1, static_cast<int16_t>(x1 + between(-64, 1024)), static_cast<int16_t>(y1 + between(-8, 64)),
+                 anyu16(), anyu16());
+            break;
+        }
+        case 3: xline(any16(), any16(), any16(), any16(), anyu16(), anyu16()); break;
+        case 4: chargen(any16(), any16(), anyu16(), anyu16(), anyu16()); break;
+        case 5: {
+            std::vector<char> text(static_cast<size_t>(between(1, 120)));
+            for (size_t i = 0; i + 1 < text.size(); i++)
+                text[i] = static_cast<char>(rng());
+            text.back() = 0;  // exactly sized: a read past the end shows under the address sanitizer
+            textxy(any16(), any16(), text.data(), any16(), anyu16(), anyu16());
+            break;
+        }
+        case 6: chgcolor(anyu16(), anyu16(), anyu16(), anyu16()); break;
+        default: xputpix(any16(), any16(), 0, anyu16()); break;
+        }
+    }
+
+    static bool allowed(const sim::Access &a) {
+        switch (a.op) {
+        case sim::Op::Out8:
+        case sim::Op::Out16:
+        case sim::Op::In8: return a.addr >= 0x3C0 && a.addr <= 0x3DA;
+        case sim::Op::Write8:
+        case sim::Op::Write16: return a.seg == 0xA000;
+        case sim::Op::Read8: return a.seg == 0xA000 || a.seg == sim::font_seg;
+        case sim::Op::Read16: return a.seg == 0 && (a.addr == 0x010C || a.addr == 0x010E);
+        default: return false;
+        }
+    }
+};
+
+// A first batch recorded and checked access by access, then the bulk with
+// recording off; the PC's memory outside video memory never changes.
+TEST_F(Random, RoutinesWithRandomArguments) {
+    std::vector<uint8_t> memory = bus().memory;
+    for (int n = 0; n < 300; n++) {
+        clear_trace();
+        random_call();
+        for (const sim::Access &a : events())
+            ASSERT_TRUE(allowed(a)) << "call " << n << ": " << sim::format(a);
+    }
+    bus().trace.recording = false;
+    for (int n = 0; n < 3000; n++)
+        random_call();
+    EXPECT_TRUE(bus().memory == memory);
+    EXPECT_EQ(vga().gc[0x05], 0x40) << "write and read mode untouched";
+    EXPECT_EQ(vga().seq[0x04], 0x06) << "still unchained";
+}
+
+// Random lines of any length: each draws one pixel per major coordinate.
+TEST_F(Random, LinesOfAnyLength) {
+    bus().trace.recording = false;
+    for (int n = 0; n < 100; n++) {
+        int16_t x1 = any16(), y1 = any16(), x2 = any16(), y2 = any16();
+        uint64_t before = bus().trace.count(sim::Op::Write8);
+        xline(x1, y1, x2, y2, 0, 1);
+        uint64_t pixels = bus().trace.count(sim::Op::Write8) - before;
+        int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+        if (dx <= 16383 && dy <= 16383 && std::max(x1, x2) < 32767 && std::max(y1, y2) < 32767) {
+            EXPECT_EQ(pixels, static_cast<uint64_t>(std::max(dx, dy)) + 1)
+                << "xline(" << x1 << ", " << y1 << ", " << x2 << ", " << y2 << ")";
+        } else {
+            EXPECT_LE(pixels, 65536u);
+        }
+    }
+}
+
+// textxy on random bytes with random limits draws min(length, maxlen)
+// characters (none for maxlen <= 0).
+TEST_F(Random, TextxyOnRandomBytes) {
+    bus().trace.recording = false;
+    for (int n = 0; n < 500; n++) {
+        size_t length = static_cast<size_t>(between(0, 100));
+        std::vector<char> text(length + 1);
+        for (size_t i = 0; i < length; i++)
+            text[i] = static_cast<char>(between(1, 255));
+        int16_t maxlen = static_cast<int16_t>(n % 3 ? between(-5, 120) : static_cast<int>(any16()));
+        uint64_t before = bus().trace.count(sim::Op::Write8);
+        textxy(any16(), any16(), text.data(), maxlen, anyu16(), anyu16());
+        uint64_t drawn = (bus().trace.count(sim::Op::Write8) - before) / 16;
+        EXPECT_EQ(drawn, maxlen <= 0 ? 0u : std::min<uint64_t>(length, static_cast<uint64_t>(maxlen)));
+    }
+}
+
+} // namespace
+} // namespace host
