@@ -4,10 +4,11 @@
 set -euo pipefail
 
 # Packages: compiler and build, test and benchmark libraries, image and font
-# for the virtual PC, DOSBox and an X server for the DOS tests.
+# for the virtual PC, DOSBox and an X server for the DOS tests, and the
+# console font of the IBM 8x8 design that a DOS test compares with.
 MODEX_BUILD_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev
   console-setup-linux)
-MODEX_DOS_PACKAGES=(dosbox xvfb xdotool imagemagick binutils)
+MODEX_DOS_PACKAGES=(dosbox xvfb xdotool imagemagick binutils console-data)
 
 modex_install() {
   local missing=()
