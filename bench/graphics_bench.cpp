@@ -78,6 +78,8 @@ template <typename F> Profile profile(F &&call) {
     return p;
 }
 
+double num(uint64_t n) { return static_cast<double>(n); }
+
 // A per-call measure held against its bound; all of them are printed
 // together once the benchmarks have run.
 enum class Kind { AtMost, Exactly };
@@ -105,13 +107,13 @@ template <typename F> Profile run(benchmark::State &state, F &&call) {
     for (auto _ : state)
         call();
     machine().trace.clear();
-    state.counters["accesses"] = static_cast<double>(p.accesses);
+    state.counters["accesses"] = num(p.accesses);
     state.counters["accesses/s"] =
-        benchmark::Counter(static_cast<double>(p.accesses), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["port_writes"] = static_cast<double>(p.port_writes);
-    state.counters["video_writes"] = static_cast<double>(p.video_writes);
-    state.counters["video_reads"] = static_cast<double>(p.video_reads);
-    state.counters["map_mask"] = static_cast<double>(p.map_mask_writes);
+        benchmark::Counter(num(p.accesses), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["port_writes"] = num(p.port_writes);
+    state.counters["video_writes"] = num(p.video_writes);
+    state.counters["video_reads"] = num(p.video_reads);
+    state.counters["map_mask"] = num(p.map_mask_writes);
     return p;
 }
 
@@ -119,7 +121,7 @@ void BM_setmodex(benchmark::State &state) {
     machine();
     Profile p = run(state, [] { setmodex(); });
     // the clear: each offset once, all four planes, as 16-bit writes
-    check(state, "BM_setmodex", "video_word_writes", static_cast<double>(p.video_word_writes), 32768, Kind::Exactly);
+    check(state, "BM_setmodex", "video_word_writes", num(p.video_word_writes), 32768, Kind::Exactly);
 }
 BENCHMARK(BM_setmodex)->Unit(benchmark::kMicrosecond);
 
@@ -132,7 +134,7 @@ BENCHMARK(BM_chgcolor);
 void BM_xputpix(benchmark::State &state) {
     machine();
     Profile p = run(state, [] { xputpix(190, 90, 0, 10); });
-    check(state, "BM_xputpix", "video_writes", static_cast<double>(p.video_writes), 1, Kind::Exactly);
+    check(state, "BM_xputpix", "video_writes", num(p.video_writes), 1, Kind::Exactly);
 }
 BENCHMARK(BM_xputpix);
 
@@ -141,7 +143,7 @@ void BM_xgetpix(benchmark::State &state) {
     uint16_t sink = 0;
     Profile p = run(state, [&] { sink = static_cast<uint16_t>(sink + xgetpix(190, 90, 0)); });
     benchmark::DoNotOptimize(sink);
-    check(state, "BM_xgetpix", "video_reads", static_cast<double>(p.video_reads), 1, Kind::Exactly);
+    check(state, "BM_xgetpix", "video_reads", num(p.video_reads), 1, Kind::Exactly);
 }
 BENCHMARK(BM_xgetpix);
 
@@ -151,12 +153,14 @@ void BM_xbar(benchmark::State &state, const char *name, int16_t x1, int16_t y1, 
     Profile p = run(state, [=] { xbar(x1, y1, x2, y2, 0, 130); });
     double rows = y2 - y1;
     double columns = rows * (((x2 - 1) >> 2) - (x1 >> 2) + 1);
-    check(state, name, "map_mask_per_row", static_cast<double>(p.map_mask_writes) / rows, 3, Kind::AtMost);
-    check(state, name, "video_writes_per_column", static_cast<double>(p.video_writes) / columns, 1, Kind::Exactly);
+    check(state, name, "map_mask_per_row", num(p.map_mask_writes) / rows, 3, Kind::AtMost);
+    check(state, name, "video_writes_per_column", num(p.video_writes) / columns, 1, Kind::Exactly);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (x2 - x1) * (y2 - y1));
 }
-BENCHMARK_CAPTURE(BM_xbar, full_page, "BM_xbar/full_page", 0, 0, 320, 240)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_xbar, square_100, "BM_xbar/square_100", 100, 100, 200, 200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_xbar, full_page, "BM_xbar/full_page", 0, 0, 320, 240)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_xbar, square_100, "BM_xbar/square_100", 100, 100, 200, 200)
+    ->Unit(benchmark::kMicrosecond);
 
 // xline: one xputpix per pixel and nothing else in the video window.
 void BM_xline(benchmark::State &state, const char *name, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -164,18 +168,20 @@ void BM_xline(benchmark::State &state, const char *name, int16_t x1, int16_t y1,
     Profile p = run(state, [=] { xline(x1, y1, x2, y2, 0, 4); });
     int dx = x2 > x1 ? x2 - x1 : x1 - x2, dy = y2 > y1 ? y2 - y1 : y1 - y2;
     double pixels = (dx > dy ? dx : dy) + 1;
-    check(state, name, "video_writes_per_pixel", static_cast<double>(p.video_writes) / pixels, 1, Kind::Exactly);
-    check(state, name, "map_mask_per_pixel", static_cast<double>(p.map_mask_writes) / pixels, 1, Kind::Exactly);
+    check(state, name, "video_writes_per_pixel", num(p.video_writes) / pixels, 1, Kind::Exactly);
+    check(state, name, "map_mask_per_pixel", num(p.map_mask_writes) / pixels, 1, Kind::Exactly);
 }
-BENCHMARK_CAPTURE(BM_xline, demo_diagonal, "BM_xline/demo_diagonal", 40, 40, 150, 150)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_xline, shallow, "BM_xline/shallow", 10, 100, 309, 130)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_xline, demo_diagonal, "BM_xline/demo_diagonal", 40, 40, 150, 150)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_xline, shallow, "BM_xline/shallow", 10, 100, 309, 130)
+    ->Unit(benchmark::kMicrosecond);
 
 // A glyph: sixteen video writes and no video reads.
 void BM_chargen(benchmark::State &state) {
     machine();
     Profile p = run(state, [] { chargen(10, 20, 'T', 0, 4); });
-    check(state, "BM_chargen", "video_writes", static_cast<double>(p.video_writes), 16, Kind::Exactly);
-    check(state, "BM_chargen", "video_reads", static_cast<double>(p.video_reads), 0, Kind::Exactly);
+    check(state, "BM_chargen", "video_writes", num(p.video_writes), 16, Kind::Exactly);
+    check(state, "BM_chargen", "video_reads", num(p.video_reads), 0, Kind::Exactly);
 }
 BENCHMARK(BM_chargen);
 
@@ -183,7 +189,7 @@ void BM_textxy_37(benchmark::State &state) {
     machine();
     Profile p = run(state, [] { textxy(18, 20, title, 50, 0, 0); });
     double glyphs = static_cast<double>(std::strlen(title));
-    check(state, "BM_textxy_37", "video_writes_per_glyph", static_cast<double>(p.video_writes) / glyphs, 16, Kind::Exactly);
+    check(state, "BM_textxy_37", "video_writes_per_glyph", num(p.video_writes) / glyphs, 16, Kind::Exactly);
 }
 BENCHMARK(BM_textxy_37)->Unit(benchmark::kMicrosecond);
 

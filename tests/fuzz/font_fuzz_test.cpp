@@ -88,7 +88,9 @@ TEST(FontSamples, MadeFontsPlaceTheirGlyphs) {
 
 // ---- the mutations ----
 
-enum Mutation { BitFlips, SpecialByte, Truncate, HeaderField, TableBytes, EraseChunk, CopyChunk, Append, kinds };
+enum Mutation {
+    BitFlips, SpecialByte, Truncate, HeaderField, TableBytes, EraseChunk, CopyChunk, Append, kinds
+};
 const char *const mutation_names[kinds] = {"bit flips",   "special byte", "truncation", "header field",
                                            "table bytes", "erased chunk", "copied chunk", "appended bytes"};
 
@@ -105,7 +107,9 @@ size_t table_start(const Sample &s) {
     const std::vector<uint8_t> &b = s.bytes;
     if (s.format == Format::Psf1)
         return 4 + (b[2] & 1 ? 512 : 256) * 8;
-    auto le32 = [&](size_t i) { return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<uint32_t>(b[i + 3]) << 24; };
+    auto le32 = [&](size_t i) {
+        return b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<uint32_t>(b[i + 3]) << 24;
+    };
     return le32(8) + static_cast<size_t>(le32(16)) * 8;
 }
 
@@ -223,7 +227,8 @@ void on_death() {
     if (!current)
         return;
     std::string file = "font-fuzz-case-" + std::to_string(current->number) + ".psf";
-    std::fprintf(stderr, "font fuzz: died in %s; input written to %s\n", describe(*current).c_str(), file.c_str());
+    std::fprintf(stderr, "font fuzz: died in %s; input written to %s\n", describe(*current).c_str(),
+                 file.c_str());
     if (FILE *f = std::fopen(file.c_str(), "wb")) {
         std::fwrite(current->bytes.data(), 1, current->bytes.size(), f);
         std::fclose(f);
@@ -289,7 +294,8 @@ TEST(FontFuzz, MutatedFontsParseOrAreRejectedByName) {
             std::string prefix = "font " + name + ": ";
             std::string what = e.what();
             if (what.compare(0, prefix.size(), prefix) != 0 || what.size() == prefix.size())
-                problem = "rejected with \"" + what + "\", which does not begin with \"" + prefix + "\" and a reason";
+                problem = "rejected with \"" + what + "\", which does not begin with \"" + prefix +
+                          "\" and a reason";
             else
                 reasons[without_numbers(what.substr(prefix.size()))]++;
         } catch (const std::exception &e) {

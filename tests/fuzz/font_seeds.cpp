@@ -20,7 +20,10 @@ int main(int argc, char **argv) {
         }
         std::string file = std::string(argv[1]) + "/seed-" + std::to_string(written++) + ".psf";
         FILE *f = std::fopen(file.c_str(), "wb");
-        if (!f || std::fwrite(s.bytes.data(), 1, s.bytes.size(), f) != s.bytes.size() || std::fclose(f) != 0) {
+        bool ok = f && std::fwrite(s.bytes.data(), 1, s.bytes.size(), f) == s.bytes.size();
+        if (f && std::fclose(f) != 0)
+            ok = false;
+        if (!ok) {
             std::fprintf(stderr, "font-seeds: cannot write %s\n", file.c_str());
             return 1;
         }
