@@ -1,0 +1,146 @@
+// BENCH.COM: the graphics routines timed by the BIOS tick count (18.2 Hz),
+// beside a bare `rep stosb` of the same bytes. Each kind runs a count of
+// times that doubles until one run of the count lasts at least 40 ticks;
+// the full-page fill and the bare store use the same count, that of the
+// bare store. Glyphs go in rows of 40, so their count is 40 times the
+// rows'. Results go to standard output in text mode, as "name count
+// ticks" lines and ratios per item.
+#include "graphics/modex.h"
+
+#include "platform/pc.h"
+
+namespace {
+
+constexpr uint16_t MINTICKS = 40;
+constexpr uint16_t PAGEBYTES = 19200;  // one plane's bytes of a page
+
+void put(const char *text) {
+    uint16_t n = 0;
+    while (text[n])
+        n++;
+    writeout(text, n);
+}
+
+void putnum(uint32_t value) {
+    char buffer[10];
+    int n = 0;
+    do {
+        buffer[9 - n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    writeout(buffer + 10 - n, static_cast<uint16_t>(n));
+}
+
+// a / b with three decimals
+void putratio(uint32_t a, uint32_t b) {
+    while (a > 4000000 || b > 4000000) {
+        a >>= 1;
+        b >>= 1;
+    }
+    uint32_t milli = b ? (a * 1000 + b / 2) / b : 0;
+    putnum(milli / 1000);
+    put(".");
+    char digits[3] = {static_cast<char>('0' + milli / 100 % 10), static_cast<char>('0' + milli / 10 % 10),
+                      static_cast<char>('0' + milli % 10)};
+    writeout(digits, 3);
+}
+
+uint16_t ticks() { return peek(0x0040, 0x006C); }
+
+// The next tick's start, so that a measurement begins on an edge.
+uint16_t tickedge() {
+    uint16_t t = ticks();
+    while (ticks() == t) {
+    }
+    return ticks();
+}
+
+typedef void (*RUN)(uint16_t count);
+
+void pagebars(uint16_t count) {
+    for (uint16_t k = 0; k < count; k++)
+        xbar(0, 0, 320, 240, 0, static_cast<uint16_t>(k & 0xFF));
+}
+
+void pagestores(uint16_t count) {
+    outport(SEQ_INDEX, 0x0F02);  // all four planes
+    for (uint16_t k = 0; k < count; k++)
+        fillb(VIDEO_SEG, 0, static_cast<uint8_t>(k), PAGEBYTES);
+}
+
+constexpr uint16_t ROWGLYPHS = 40;
+
+// count rows of 40 glyphs, 30 rows to the page
+void glyphrows(uint16_t count) {
+    for (uint16_t k = 0; k < count; k++) {
+        int16_t y = static_cast<int16_t>(k % 30 * 8);
+        for (uint16_t g = 0; g < ROWGLYPHS; g++)
+            chargen(static_cast<int16_t>(g * 8), y, static_cast<uint16_t>('A' + (k + g) % 26), 0,
+                    static_cast<uint16_t>(k & 0xFF));
+    }
+}
+
+void lines(uint16_t count) {
+    for (uint16_t k = 0; k < count; k++)
+        xline(0, 0, 319, 239, 0, static_cast<uint16_t>(k & 0xFF));
+}
+
+uint16_t timed(RUN run, uint16_t count) {
+    uint16_t start = tickedge();
+    run(count);
+    return static_cast<uint16_t>(ticks() - start);
+}
+
+// The smallest doubling of count that lasts MINTICKS.
+uint16_t calibrate(RUN run) {
+    uint16_t count = 1;
+    while (count < 0x8000 && timed(run, count) < MINTICKS)
+        count = static_cast<uint16_t>(count * 2);
+    return count;
+}
+
+struct Result {
+    const char *name;
+    uint32_t count;
+    uint16_t ticks;
+};
+
+void putresult(const Result &r) {
+    put(r.name);
+    put(" ");
+    putnum(r.count);
+    put(" ");
+    putnum(r.ticks);
+    put("\r\n");
+}
+
+}  // namespace
+
+int main() {
+    setmodex();
+    uint16_t pages = calibrate(pagestores);  // the faster of the two
+    Result bar = {"xbar-page", pages, timed(pagebars, pages)};
+    Result stos = {"stosb-page", pages, timed(pagestores, pages)};
+    uint16_t rows = calibrate(glyphrows);
+    Result glyph = {"chargen", static_cast<uint32_t>(rows) * ROWGLYPHS, timed(glyphrows, rows)};
+    uint16_t nlines = calibrate(lines);
+    Result line = {"xline-320px", nlines, timed(lines, nlines)};
+    settext();
+
+    put("# name count ticks (18.2 per second)\r\n");
+    putresult(bar);
+    putresult(stos);
+    putresult(glyph);
+    putresult(line);
+    put("ratio xbar-page/stosb-page ");
+    putratio(bar.ticks, stos.ticks);
+    put("\r\n");
+    // per item, against one bare page store
+    put("ratio chargen/stosb-page ");
+    putratio(static_cast<uint32_t>(glyph.ticks) * stos.count, static_cast<uint32_t>(stos.ticks) * glyph.count);
+    put("\r\n");
+    put("ratio xline-320px/stosb-page ");
+    putratio(static_cast<uint32_t>(line.ticks) * stos.count, static_cast<uint32_t>(stos.ticks) * line.count);
+    put("\r\n");
+    return 0;
+}
