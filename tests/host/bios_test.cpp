@@ -160,6 +160,11 @@ TEST_F(Machine, DelaysAddUpAndAccessesCostTime) {
     EXPECT_EQ(peekb(0x0040, 0x006C), 69);
 
     sim::power_on();
+    bus().wait(3600ull * 1000000000);  // an hour: 65543.4 ticks
+    EXPECT_EQ(peek(0x0040, 0x006C), 65543 & 0xFFFF);
+    EXPECT_EQ(peek(0x0040, 0x006E), 1);
+
+    sim::power_on();
     uint16_t first = peek(0x0040, 0x006C);
     int reads = 0;
     while (peek(0x0040, 0x006C) == first && reads < 1000000)

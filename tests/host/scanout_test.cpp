@@ -69,6 +69,7 @@ TEST_F(Planar, WrongCrtcValueShowsAsWrongPicture) {
         {0x07, 0x1F, "Overflow as mode 0x13 left it"},
         {0x09, 0x40, "one scan line per pixel row"},
         {0x09, 0x43, "four scan lines per pixel row"},
+        {0x09, 0x51, "eighteen scan lines per pixel row"},
         {0x10, 0x00, "retrace starts mid-picture"},
         {0x12, 0x8F, "Vertical Display End as mode 0x13 left it"},
         {0x14, 0x40, "doubleword addressing"},

@@ -31,17 +31,33 @@ class TestFont : public Planar {
     }
 };
 
-TEST_F(TestFont, ChargenAccessSequence) {
-    chargen(8, 2, 0x0141, 0, 0x0304);  // high bytes of ch and color ignored
+// chargen's accesses for a glyph of the test font whose top-left byte is at
+// offset: vector 0x43, the Sequencer index once, per row the font byte and
+// two Map Mask and video writes, Bit Mask 0xFF at the end.
+std::vector<Expect> chargen_accesses(uint16_t offset, uint8_t ch, uint8_t colour) {
     std::vector<Expect> want = {rd16(0x0000, 0x010C, 0x0000), rd16(0x0000, 0x010E, test_font_seg),
                                 out8(0x3C4, 0x02)};
     for (uint16_t r = 0; r < 8; r++) {
-        uint16_t off = static_cast<uint16_t>(2 * 80 + 2 + 80 * r);
-        want.insert(want.end(), {rd8(test_font_seg, static_cast<uint16_t>(0x41 * 8 + r), test_glyph[r]),
-                                 mapmask(test_masks[r][0]), mov8(off, 0x04), mapmask(test_masks[r][1]),
-                                 mov8(static_cast<uint16_t>(off + 1), 0x04)});
+        uint16_t off = static_cast<uint16_t>(offset + 80 * r);
+        bool a = ch == 0x41;
+        want.insert(want.end(), {rd8(test_font_seg, static_cast<uint16_t>(ch * 8 + r), a ? test_glyph[r] : 0),
+                                 mapmask(a ? test_masks[r][0] : 0), mov8(off, colour),
+                                 mapmask(a ? test_masks[r][1] : 0), mov8(static_cast<uint16_t>(off + 1), colour)});
     }
     want.push_back(out16(0x3CE, 0xFF08));
+    return want;
+}
+
+TEST_F(TestFont, ChargenAccessSequence) {
+    chargen(8, 2, 0x0141, 0, 0x0304);  // high bytes of ch and color ignored
+    EXPECT_TRUE(accesses_are(events(), chargen_accesses(2 * 80 + 2, 0x41, 0x04)));
+}
+
+TEST_F(TestFont, TextxyAccessSequence) {
+    textxy(8, 2, "AB", 5, 0, 0x0304);
+    std::vector<Expect> want = chargen_accesses(2 * 80 + 2, 0x41, 0x04);
+    std::vector<Expect> second = chargen_accesses(2 * 80 + 4, 0x42, 0x04);
+    want.insert(want.end(), second.begin(), second.end());
     EXPECT_TRUE(accesses_are(events(), want));
 }
 
