@@ -1,5 +1,6 @@
 // xline: the pixels of a line in drawing order, read from the trace of its
-// xputpix calls, for the documented cases and for many random lines.
+// xputpix calls, for lines chosen for their directions and ties and for
+// many random lines.
 #include "machine.h"
 
 #include <cstdlib>
@@ -19,7 +20,7 @@ struct LineCase {
     std::vector<Pt> pixels;  // in drawing order
 };
 
-const LineCase documented_lines[] = {
+const LineCase edge_lines[] = {
     {5, 5, 5, 5, {{5, 5}}},
     {2, 3, 6, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}}},
     {6, 3, 2, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}}},
@@ -41,8 +42,8 @@ const LineCase documented_lines[] = {
     {10, 10, 14, 12, {{10, 10}, {11, 11}, {12, 11}, {13, 11}, {14, 12}}},
 };
 
-TEST_F(Planar, DocumentedLinesInDrawingOrder) {
-    for (const LineCase &c : documented_lines)
+TEST_F(Planar, EdgeCaseLinesInDrawingOrder) {
+    for (const LineCase &c : edge_lines)
         EXPECT_EQ(line_pixels(c.x1, c.y1, c.x2, c.y2), c.pixels)
             << "xline(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
 }
@@ -58,7 +59,7 @@ TEST_F(Planar, DemoDiagonal) {
 TEST_F(Planar, PageAndColourPassThrough) {
     xline(0, 0, 4, 2, 0x0100, 0x3305);
     std::vector<Expect> want;
-    for (Pt p : documented_lines[8].pixels)
+    for (Pt p : edge_lines[8].pixels)
         want.insert(want.end(), {out16(0x3C4, static_cast<uint16_t>((1 << (p.x & 3)) << 8 | 0x02)),
                                  mov8(static_cast<uint16_t>(0x0100 + p.y * 80 + p.x / 4), 0x05)});
     EXPECT_TRUE(accesses_are(events(), want));

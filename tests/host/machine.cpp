@@ -1,6 +1,7 @@
 #include "machine.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 namespace host {

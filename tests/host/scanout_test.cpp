@@ -88,7 +88,7 @@ TEST_F(Planar, WrongCrtcValueShowsAsWrongPicture) {
 }
 
 // The demo's drawing phase as a picture of its own: each call drawn into a
-// frame buffer by the documented layout, glyphs from the font.
+// frame buffer by the screen layout, glyphs from the font.
 class DemoPicture {
   public:
     explicit DemoPicture(const sim::Font &font) : font_(font), index_(320 * 240, 130) {}
