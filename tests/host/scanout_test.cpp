@@ -112,10 +112,12 @@ class DemoPicture {
 
 class Demo : public ::testing::Test {
   protected:
-    // Runs the demo and keeps the last frame shown in a graphics mode, taken
-    // just before each mode set.
-    static sim::Frame run_demo() {
-        sim::power_on(sim::default_font_path);
+    // Runs the demo, on a machine just powered on unless the caller has set
+    // one up, and keeps the last frame shown in a graphics mode, taken just
+    // before each mode set.
+    static sim::Frame run_demo(bool power_on = true) {
+        if (power_on)
+            sim::power_on(sim::default_font_path);
         sim::Bus &bus = sim::pc();
         bus.trace.recording = false;
         sim::Frame last;
@@ -200,6 +202,25 @@ TEST_F(Demo, DrawingPhasePicture) {
                 ADD_FAILURE() << "(" << x << ", " << y << ") is " << int(f.at(x, y)) << ", expected "
                               << int(want.at(x, y));
     EXPECT_EQ(wrong, 0);
+}
+
+// Half a second before the fade ends (3.84 s of waits) the square is grey,
+// not yet white, and the instruction lines are not drawn yet.
+TEST_F(Demo, InstructionLinesComeAfterTheFade) {
+    sim::Frame during;
+    sim::power_on(sim::default_font_path);
+    sim::pc().interrupt_at(3'400'000'000, [&] { during = sim::scanout(sim::pc().vga); });
+    sim::Frame last = run_demo(false);
+    ASSERT_EQ(during.height, 240);
+    const uint8_t *grey = during.rgb[145];
+    EXPECT_TRUE(grey[0] == grey[1] && grey[1] == grey[2] && grey[0] > 0 && grey[0] < 255)
+        << int(grey[0]) << "," << int(grey[1]) << "," << int(grey[2]);
+    int lit = 0;
+    for (int y = 200; y < 240; y++)
+        for (int x = 0; x < 320; x++)
+            lit += during.at(x, y) != 130;
+    EXPECT_EQ(lit, 0);
+    EXPECT_NE(last.hash(), during.hash());
 }
 
 // The picture, palette included, is the same on every run and machine.
