@@ -86,25 +86,28 @@ class FontFiles : public ::testing::Test {
     std::filesystem::path dir_;
 };
 
-// Each bad file stops with std::runtime_error naming the file.
+// Each bad file stops with std::runtime_error naming the file and what is
+// wrong with it.
 TEST_F(FontFiles, BadFilesStopWithMessageNamingTheFile) {
     struct Case {
         const char *name;
         Bytes data;
+        const char *why;  // a word of the message
     } cases[] = {
-        {"empty.psf", {}},
-        {"wrong-magic.psf", Bytes(4096, 0x41)},
-        {"truncated.psf", psf1(0x00, 8, 1000)},
-        {"psf1-8x16.psf", psf1(0x00, 16, 256 * 16)},
-        {"psf2-8x16.psf", psf2(0, 256, 16)},
-        {"psf2-header-too-big.psf", psf2(0, 256, 8, 1 << 20)},
-        {"psf2-header-too-small.psf", psf2(0, 256, 8, 16)},
-        {"psf2-no-table-128.psf", psf2(0, 128, 8)},
-        {"psf1-table-ends-early.psf", psf1(0x02, 8, 256 * 8) + Bytes{0x41, 0x00, 0xFF, 0xFF, 0x42}},
-        {"psf2-table-ends-early.psf", psf2(1, 2, 8) + Bytes{'A', 0xFF, 'B'}},
-        {"psf2-table-bad-utf8.psf", psf2(1, 2, 8) + Bytes{0xC3, 0x41, 0xFF, 'B', 0xFF}},
-        {"psf2-table-cut-utf8.psf", psf2(1, 1, 8) + Bytes{0xE2, 0x98}},
-        {"damaged.psf.gz", Bytes{0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0x00, 0x03, 0xFF, 0xFF, 0x12, 0x34, 0x56}},
+        {"empty.psf", {}, "not a PSF"},
+        {"wrong-magic.psf", Bytes(4096, 0x41), "not a PSF"},
+        {"truncated.psf", psf1(0x00, 8, 1000), "shorter"},
+        {"psf1-8x16.psf", psf1(0x00, 16, 256 * 16), "8x16"},
+        {"psf2-8x16.psf", psf2(0, 256, 16), "8x16"},
+        {"psf2-header-too-big.psf", psf2(0, 256, 8, 1 << 20), "header"},
+        {"psf2-header-too-small.psf", psf2(0, 256, 8, 16), "header"},
+        {"psf2-no-table-128.psf", psf2(0, 128, 8), "fewer than 256"},
+        {"psf1-table-ends-early.psf", psf1(0x02, 8, 256 * 8) + Bytes{0x41, 0x00, 0xFF, 0xFF, 0x42}, "ends early"},
+        {"psf2-table-ends-early.psf", psf2(1, 2, 8) + Bytes{'A', 0xFF, 'B'}, "ends early"},
+        {"psf2-table-bad-utf8.psf", psf2(1, 2, 8) + Bytes{0xC3, 0x41, 0xFF, 'B', 0xFF}, "UTF-8"},
+        {"psf2-table-cut-utf8.psf", psf2(1, 1, 8) + Bytes{0xE2, 0x98}, "UTF-8"},
+        {"damaged.psf.gz", Bytes{0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0x00, 0x03, 0xFF, 0xFF, 0x12, 0x34, 0x56},
+         "gzip"},
     };
     for (const Case &c : cases) {
         std::string path = write(c.name, c.data);
@@ -112,7 +115,9 @@ TEST_F(FontFiles, BadFilesStopWithMessageNamingTheFile) {
             sim::load_font(path);
             ADD_FAILURE() << c.name << " was accepted";
         } catch (const std::runtime_error &e) {
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << c.name << ": " << e.what();
+            std::string message = e.what();
+            EXPECT_NE(message.find(path), std::string::npos) << c.name << ": " << message;
+            EXPECT_NE(message.find(c.why), std::string::npos) << c.name << ": " << message;
         }
     }
 }
