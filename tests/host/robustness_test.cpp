@@ -41,7 +41,12 @@ class Random : public Planar {
             break;
         }
         case 6: chgcolor(anyu16(), anyu16(), anyu16(), anyu16()); break;
-        default: xputpix(any16(), any16(), 0, anyu16()); break;
+        default:  // now and then a mode change, so that the routines also meet text mode
+            if (between(0, 40) == 0)
+                rng() & 1 ? settext() : setmodex();
+            else
+                xputpix(any16(), any16(), 0, anyu16());
+            break;
         }
     }
 
@@ -54,14 +59,17 @@ class Random : public Planar {
         case sim::Op::Write16: return a.seg == 0xA000;
         case sim::Op::Read8: return a.seg == 0xA000 || a.seg == sim::font_seg;
         case sim::Op::Read16: return a.seg == 0 && (a.addr == 0x010C || a.addr == 0x010E);
+        case sim::Op::Int: return a.value == 0x10;
         default: return false;
         }
     }
 };
 
 // A first batch recorded and checked access by access, then the bulk with
-// recording off; the PC's memory outside video memory never changes.
+// recording off; the PC's memory outside video memory never changes but for
+// the BIOS's record of the current mode.
 TEST_F(Random, RoutinesWithRandomArguments) {
+    constexpr uint32_t bios_mode_byte = 0x449;
     std::vector<uint8_t> memory = bus().memory;
     for (int n = 0; n < 300; n++) {
         clear_trace();
@@ -72,9 +80,9 @@ TEST_F(Random, RoutinesWithRandomArguments) {
     bus().trace.recording = false;
     for (int n = 0; n < 3000; n++)
         random_call();
+    EXPECT_GE(bus().trace.count(sim::Op::Int), 3u) << "mode changes among the calls";
+    memory[bios_mode_byte] = bus().memory[bios_mode_byte];
     EXPECT_TRUE(bus().memory == memory);
-    EXPECT_EQ(vga().gc[0x05], 0x40) << "write and read mode untouched";
-    EXPECT_EQ(vga().seq[0x04], 0x06) << "still unchained";
 }
 
 // Random lines of any length: each draws one pixel per major coordinate.
