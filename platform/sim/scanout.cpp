@@ -58,6 +58,30 @@ bool encode_png(FILE *fp, int width, int height, const uint8_t *rows) {
     return ok;
 }
 
+// A VGA monitor of the time: it takes 350, 400 or 480 lines, told apart by
+// the sync polarities, and locks only onto a horizontal rate near 31.5 kHz
+// and a vertical rate of 50 to 75 Hz.
+int polarity_lines(uint8_t misc) {
+    switch (misc & 0xC0) {
+    case 0x40: return 400;
+    case 0x80: return 350;
+    case 0xC0: return 480;
+    default: return 0;
+    }
+}
+
+bool locks(const Vga &v, const Timing &t) {
+    int clock_select = (v.misc >> 2) & 3;
+    if (clock_select > 1)
+        return false;
+    double dots = clock_select == 0 ? 25.175e6 : 28.322e6;
+    if (v.seq[1] & 0x08)
+        dots /= 2;
+    double line = (v.crtc[0x00] + 5) * (v.seq[1] & 0x01 ? 8 : 9);
+    double horizontal = dots / line, vertical = horizontal / t.total;
+    return horizontal > 30000 && horizontal < 33000 && vertical >= 50 && vertical <= 75;
+}
+
 } // namespace
 
 uint64_t Frame::hash() const {
@@ -87,6 +111,8 @@ Frame scanout(const Vga &v) {
     if (t.total < lines) lines = t.total;
     int repeat = ((v.crtc[0x09] & 0x1F) + 1) * (v.crtc[0x09] & 0x80 ? 2 : 1);
     f.scan_lines = lines;
+    f.monitor_lines = polarity_lines(v.misc);
+    f.in_sync = f.monitor_lines != 0 && locks(v, t);
     f.height = lines / repeat;
     f.index.assign(static_cast<size_t>(f.width) * f.height, 0);
 
@@ -94,7 +120,7 @@ Frame scanout(const Vga &v) {
         for (int k = 0; k < 3; k++)
             f.rgb[i][k] = expand6(v.dac[i][k]);
 
-    bool running = (v.seq[0] & 3) == 3 && !(v.seq[1] & 0x20) && (v.ac_index & 0x20);
+    bool running = f.in_sync && (v.seq[0] & 3) == 3 && !(v.seq[1] & 0x20) && (v.ac_index & 0x20);
     if (!running) {
         std::memset(f.rgb, 0, sizeof f.rgb);
         return f;

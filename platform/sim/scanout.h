@@ -14,11 +14,15 @@ namespace sim {
 struct Frame {
     int width = 0;        // pixels per row
     int height = 0;       // pixel rows
-    int scan_lines = 0;   // scan lines the monitor shows
+    int scan_lines = 0;   // scan lines the adapter displays
+    int monitor_lines = 0;  // lines the monitor fills its height with, by the sync polarities
+    bool in_sync = false;   // the monitor locks onto the timing; if not, the frame is black
     std::vector<uint8_t> index;  // palette index of each pixel, row by row
     uint8_t rgb[256][3] = {};    // the DAC, each value expanded to 8 bits
     // physical height / width of one pixel on a 4:3 monitor
-    double pixel_aspect() const { return width && height ? 3.0 * width / (4.0 * height) : 0; }
+    double pixel_aspect() const {
+        return width && height && monitor_lines ? 3.0 * width * scan_lines / (4.0 * height * monitor_lines) : 0;
+    }
     uint8_t at(int x, int y) const { return index[static_cast<size_t>(y) * width + x]; }
     uint64_t hash() const;  // FNV-1a over size, indices and colours
 };

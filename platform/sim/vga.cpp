@@ -57,6 +57,19 @@ uint8_t logic(uint8_t value, uint8_t latch, int function) {
     }
 }
 
+// The CRT Controller and Input Status 1 answer at 0x3Dx when bit 0 of the
+// Miscellaneous Output register is set (colour) and at 0x3Bx when it is
+// clear (monochrome). Returns the colour port, or 0 for a port that the
+// current setting leaves unanswered.
+uint16_t crtc_port(const Vga &vga, uint16_t port) {
+    bool colour = vga.misc & 0x01;
+    if (port == 0x3D4 || port == 0x3D5 || port == 0x3DA)
+        return colour ? port : 0;
+    if (port == 0x3B4 || port == 0x3B5 || port == 0x3BA)
+        return colour ? 0 : static_cast<uint16_t>(port + 0x20);
+    return port;
+}
+
 } // namespace
 
 uint8_t Vga::read(uint32_t window_offset) {
@@ -127,7 +140,7 @@ void Vga::write(uint32_t window_offset, uint8_t value) {
 }
 
 void Vga::out(uint16_t port, uint8_t value) {
-    switch (port) {
+    switch (crtc_port(*this, port)) {
     case 0x3C0:
         if (!ac_data_phase)
             ac_index = value & 0x3F;
@@ -183,7 +196,7 @@ void Vga::out(uint16_t port, uint8_t value) {
 }
 
 uint8_t Vga::in(uint16_t port) {
-    switch (port) {
+    switch (crtc_port(*this, port)) {
     case 0x3C1: return (ac_index & 0x1F) < sizeof ac ? ac[ac_index & 0x1F] : 0;
     case 0x3C2: return 0x00;  // Input Status 0
     case 0x3C4: return seq_index;
@@ -212,7 +225,7 @@ uint8_t Vga::in(uint16_t port) {
 }
 
 int Vga::selected_register(uint16_t port) const {
-    switch (port) {
+    switch (crtc_port(*this, port)) {
     case 0x3C5: return seq_index;
     case 0x3CF: return gc_index;
     case 0x3D5: return crtc_index;

@@ -66,6 +66,7 @@ TEST_F(Planar, WrongCrtcValueShowsAsWrongPicture) {
         uint8_t index, value;
         const char *as;
     } cases[] = {
+        {0x06, 0xBF, "Vertical Total as mode 0x13 left it: 44 Hz, the monitor loses sync"},
         {0x07, 0x1F, "Overflow as mode 0x13 left it"},
         {0x09, 0x40, "one scan line per pixel row"},
         {0x09, 0x43, "four scan lines per pixel row"},
@@ -85,6 +86,32 @@ TEST_F(Planar, WrongCrtcValueShowsAsWrongPicture) {
                                            << c.as;
     }
     EXPECT_EQ(sim::scanout(vga()).hash(), good.hash());
+}
+
+// The Miscellaneous Output value setmodex writes: its sync polarities tell
+// the monitor to fill its height with 480 lines, its clock gives a 31.5 kHz
+// line rate. Other values distort the picture or lose the monitor.
+TEST_F(Planar, MiscOutputDecidesWhatTheMonitorShows) {
+    struct Case {
+        uint8_t misc;
+        bool in_sync;
+        double aspect;
+    } cases[] = {
+        {0xE3, true, 1.0},   // setmodex's value
+        {0x63, true, 1.2},   // 400-line polarities: rows stretched, bottom lost
+        {0xA3, true, 480.0 / 350.0},
+        {0x23, false, 0.0},  // no standard polarity
+        {0xE7, false, 0.0},  // 28 MHz clock: 35 kHz lines
+        {0xEB, false, 0.0},  // external clock
+    };
+    for (const Case &c : cases) {
+        vga().misc = c.misc;
+        sim::Frame f = sim::scanout(vga());
+        EXPECT_EQ(f.in_sync, c.in_sync) << std::hex << int(c.misc);
+        if (c.in_sync) {
+            EXPECT_DOUBLE_EQ(f.pixel_aspect(), c.aspect) << std::hex << int(c.misc);
+        }
+    }
 }
 
 // The demo's drawing phase as a picture of its own: each call drawn into a

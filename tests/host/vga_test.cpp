@@ -163,6 +163,26 @@ TEST_F(Machine, CrtcProtectionBlocksRegistersZeroToSeven) {
     EXPECT_EQ(vga().crtc[0x06], 0xBF);
 }
 
+// Bit 0 of Miscellaneous Output puts the CRT Controller at 0x3D4/0x3D5
+// (set) or at 0x3B4/0x3B5 (clear); the other pair then reaches nothing.
+TEST_F(Machine, MiscOutputSelectsCrtcPorts) {
+    bios_mode(0x13);
+    struct Case {
+        uint8_t misc;
+        uint16_t live, dead;  // index port that reaches the CRTC, and one that does not
+    } cases[] = {{0xE3, 0x3D4, 0x3B4}, {0xE2, 0x3B4, 0x3D4}};
+    for (const Case &c : cases) {
+        outportb(0x3C2, c.misc);
+        outport(c.dead, 0x5513);
+        EXPECT_EQ(vga().crtc[0x13], 0x28) << std::hex << "misc " << int(c.misc) << ", port " << c.dead;
+        outport(c.live, 0x5513);
+        EXPECT_EQ(vga().crtc[0x13], 0x55) << std::hex << "misc " << int(c.misc) << ", port " << c.live;
+        outportb(static_cast<uint16_t>(c.live + 1), 0x28);
+        outportb(c.dead, 0x13);
+        EXPECT_EQ(inportb(static_cast<uint16_t>(c.live + 1)), 0x28);
+    }
+}
+
 // DAC: the write index takes red, green, blue and moves on to the next
 // entry; the read index likewise; intensities are six bits.
 TEST_F(Machine, DacIndexesAutoIncrement) {
