@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The DOS platform's own checks in DOSBox: PCTEST.COM (machine interface,
-# start-up code, driver call entries) must pass every case, and BYTES.COM
-# redirected to a file must give every byte value unchanged.
+# start-up code, driver call entries) must pass every case, BYTES.COM
+# redirected to a file must give every byte value unchanged, and under
+# Xvfb DOSBox's mouse driver must reach MOUSECB.COM's handler through its
+# farhandler() entry with the pointer moved and the left button clicked.
 #
 #   tools/dosbox/platform-test.sh build/dos
 set -euo pipefail
@@ -27,5 +29,20 @@ if cmp "$work/want.bin" "$work/bytes/OUT.BIN"; then
   echo "BYTES.COM > OUT.BIN: all 512 bytes as written"
 else
   failed=1
+fi
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  status=0
+  "$here/run.sh" --quiet --x11 --timeout 60 --dir "$work/mousecb" --stdout OUT.TXT \
+    --at '1.5:xdotool mousemove --window $WINDOW 50 50' \
+    --at '2.0:xdotool mousemove --window $WINDOW 200 150' \
+    --at '2.5:xdotool click 1' "$dos/MOUSECB.COM" || status=$?
+  events=$(tr -d '\r' < "$work/mousecb/OUT.TXT" | sed -n 's/^events //p')
+  if [ $status -eq 0 ] && [ $((0x${events:-0} & 3)) -eq 3 ]; then
+    echo "MOUSECB.COM: driver calls for movement and the left button: $(tr -d '\r' < "$work/mousecb/OUT.TXT" | head -1)"
+  else
+    echo "MOUSECB.COM: exit status $status"; cat "$work/mousecb/OUT.TXT"; failed=1
+  fi
+else
+  echo "MOUSECB.COM: skipped (no Xvfb or xdotool)"
 fi
 exit $failed

@@ -17,6 +17,9 @@
 #                    after the window appears, to FILE (PNG, 24-bit)
 #   --capture SEC    (--x11) press Ctrl-F5 at SEC: DOSBox writes the
 #                    emulated screen to DIR/capture/*.png
+#   --at SEC:COMMAND (--x11) run the shell command at SEC, with DISPLAY
+#                    and WINDOW (the DOSBox window's id) set, e.g.
+#                    --at '2:xdotool mousemove --window $WINDOW 100 80'
 #   --linger         (--x11) DOSBox stays after the program has ended, at
 #                    its DOS prompt, until the last screenshot is taken
 #   --quiet          print nothing but errors
@@ -29,7 +32,7 @@ set -euo pipefail
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
 
 dir= stdout= cycles=20000 timeout=60 x11=0 quiet=0 linger=0
-shots=() captures=()
+shots=() captures=() actions=()
 while [ $# -gt 0 ]; do
   case $1 in
     --dir) dir=$2; shift 2 ;;
@@ -39,6 +42,7 @@ while [ $# -gt 0 ]; do
     --x11) x11=1; shift ;;
     --shot) shots+=("$2"); shift 2 ;;
     --capture) captures+=("$2"); shift 2 ;;
+    --at) actions+=("$2"); shift 2 ;;
     --linger) linger=1; shift ;;
     --quiet) quiet=1; shift ;;
     -h|--help) usage ;;
@@ -50,8 +54,8 @@ done
 [ $# -ge 1 ] || usage
 program=$1; shift
 [ -f "$program" ] || { echo "run.sh: no program $program" >&2; exit 2; }
-if [ $x11 -eq 0 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 -o $linger -eq 1 ]; then
-  echo "run.sh: --shot, --capture and --linger need --x11" >&2; exit 2
+if [ $x11 -eq 0 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 -o ${#actions[@]} -gt 0 -o $linger -eq 1 ]; then
+  echo "run.sh: --shot, --capture, --at and --linger need --x11" >&2; exit 2
 fi
 command -v dosbox >/dev/null || { echo "run.sh: dosbox is not installed (Debian package dosbox)" >&2; exit 2; }
 
@@ -128,39 +132,82 @@ cleanup() {
 trap cleanup EXIT
 
 export HOME=$private SDL_AUDIODRIVER=dummy
+
+# A private X server; it counts as started once a client can talk to it.
+start_xvfb() {
+  rm -f "$private/display"
+  exec 3>"$private/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$private/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$private/display" ] && break; sleep 0.05; done
+  export DISPLAY=":$(head -1 "$private/display" 2>/dev/null)"
+  for _ in $(seq 40); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+stop_xvfb() {
+  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
+  xvfb_pid=
+}
+
+start_dosbox() {
+  (cd "$dir" && exec dosbox -conf "$private/dosbox.conf" >"$private/dosbox.log" 2>&1) &
+  dosbox_pid=$!
+  start=$(date +%s.%N)
+}
+
+# The DOSBox window, while DOSBox runs.
+find_window() {
+  window=
+  for _ in $(seq 200); do
+    window=$(xdotool search --name DOSBox 2>/dev/null | head -1) && [ -n "$window" ] && return 0
+    kill -0 "$dosbox_pid" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
 if [ $x11 -eq 1 ]; then
   for tool in Xvfb xdotool import; do
     command -v $tool >/dev/null || { echo "run.sh: $tool is not installed (xvfb, xdotool, imagemagick)" >&2; exit 2; }
   done
-  exec 3>"$private/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$private/display" ] && break; sleep 0.05; done
-  [ -s "$private/display" ] || { echo "run.sh: Xvfb did not start" >&2; exit 125; }
-  export DISPLAY=":$(head -1 "$private/display")"
-  unset SDL_VIDEODRIVER
+  export SDL_VIDEODRIVER=x11  # never SDL's text-terminal fallback
+  # Now and then a fresh server refuses DOSBox's connection although it
+  # answers other clients; DOSBox then stops before the program runs, and
+  # the whole start is tried again.
+  for attempt in 1 2 3 4; do
+    if start_xvfb; then
+      start_dosbox
+      find_window && break
+      wait "$dosbox_pid" 2>/dev/null || true
+      dosbox_pid=
+      grep -q "Can't init SDL" "$private/dosbox.log" || break
+    fi
+    stop_xvfb
+  done
+  if [ -z "$window" ]; then
+    echo "run.sh: no DOSBox window on $DISPLAY; DOSBox said:" >&2
+    cat "$private/dosbox.log" >&2
+    exit 125
+  fi
 else
   export SDL_VIDEODRIVER=dummy
   unset DISPLAY
+  start_dosbox
 fi
 
-(cd "$dir" && exec dosbox -conf "$private/dosbox.conf" >"$private/dosbox.log" 2>&1) &
-dosbox_pid=$!
-start=$(date +%s.%N)
-
-if [ $x11 -eq 1 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 ]; then
-  window=
-  for _ in $(seq 200); do
-    window=$(xdotool search --name DOSBox 2>/dev/null | head -1) && [ -n "$window" ] && break
-    sleep 0.05
-  done
-  [ -n "$window" ] || { echo "run.sh: no DOSBox window" >&2; exit 125; }
+if [ $x11 -eq 1 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 -o ${#actions[@]} -gt 0 ]; then
   start=$(date +%s.%N)
-  # the moments in order: screenshots and Ctrl-F5 presses
+  export WINDOW=$window
+  # the moments in order: screenshots, Ctrl-F5 presses and commands
   events=()
   for s in "${shots[@]}"; do events+=("${s%%:*} shot ${s#*:}"); done
   for c in "${captures[@]}"; do events+=("$c capture -"); done
+  for a in "${actions[@]}"; do events+=("${a%%:*} run ${a#*:}"); done
   while read -r at kind file; do
     now=$(date +%s.%N)
     wait_s=$(awk -v a="$start" -v b="$at" -v c="$now" 'BEGIN { d = a + b - c; printf "%.3f", (d > 0 ? d : 0) }')
@@ -169,6 +216,8 @@ if [ $x11 -eq 1 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 ]; then
     if [ "$kind" = shot ]; then
       import -window "$window" "$file"
       say "screenshot at $at s: $file"
+    elif [ "$kind" = run ]; then
+      bash -c "$file" || echo "run.sh: command at $at s failed: $file" >&2
     else
       xdotool windowfocus --sync "$window" 2>/dev/null || true
       xdotool key ctrl+F5

@@ -1,0 +1,72 @@
+// MOUSECB.COM: a real mouse driver's calls through a farhandler() entry.
+// Installs a handler for movement and button presses (INT 0x33 function
+// 0x0C), waits five seconds while the pointer is moved and clicked from
+// outside, removes it and reports "calls N", the registers of the last
+// call and the events seen. Exit status 0 when the driver called at all.
+#include "platform/pc.h"
+
+// Written by the handler, which the compiler does not see called.
+uint16_t mousecalls, mouseevents;
+REGS mouselast;
+
+void mousehandler(const REGS *regs) {
+    mousecalls = static_cast<uint16_t>(mousecalls + 1);
+    mouseevents = static_cast<uint16_t>(mouseevents | regs->ax);
+    mouselast = *regs;
+}
+
+namespace {
+
+void put(const char *text) {
+    uint16_t n = 0;
+    while (text[n])
+        n++;
+    writeout(text, n);
+}
+
+void puthex(uint16_t value) {
+    char buffer[4];
+    for (int k = 3; k >= 0; k--, value = static_cast<uint16_t>(value >> 4))
+        buffer[k] = "0123456789ABCDEF"[value & 15];
+    writeout(buffer, 4);
+}
+
+}  // namespace
+
+int main() {
+    REGS r = {};
+    int86(0x33, &r);  // reset
+    if (r.ax != 0xFFFF) {
+        put("no mouse driver\r\n");
+        return 2;
+    }
+    FARADDR entry = farhandler(mousehandler);
+    r = {};
+    r.ax = 0x000C;
+    r.cx = 0x002B;  // moved, left, right, middle pressed
+    r.es = entry.seg;
+    r.dx = entry.off;
+    int86(0x33, &r);
+    for (int k = 0; k < 50; k++)
+        delay(100);
+    r = {};
+    r.ax = 0x000C;  // no more calls
+    int86(0x33, &r);
+    r = {};
+    int86(0x33, &r);
+
+    put("calls ");
+    puthex(mousecalls);
+    put("\r\nevents ");
+    puthex(mouseevents);
+    put("\r\nlast ax ");
+    puthex(mouselast.ax);
+    put(" bx ");
+    puthex(mouselast.bx);
+    put(" cx ");
+    puthex(mouselast.cx);
+    put(" dx ");
+    puthex(mouselast.dx);
+    put("\r\n");
+    return mousecalls ? 0 : 1;
+}
