@@ -7,8 +7,9 @@
 #
 # dump: the program's standard output, byte for byte (dos-dump-diff);
 # --font is the virtual PC's BIOS font for this run. picture: a screenshot
-# of the DOSBox window SECONDS after it opens, scaled to 320x240, against
-# the frame the virtual PC shows when the program ends, pixel for pixel.
+# of the DOSBox window SECONDS after it opens, scaled back by DOSBox's
+# scaler factor (to 320x240 in the planar mode), against the frame the
+# virtual PC shows when the program ends, pixel for pixel.
 # Tools come from the environment: DOS_PC_RUN, DOS_DUMP_DIFF, DOSBOX_RUN.
 # Exit status 77 (skipped) when DOSBox is not installed.
 set -euo pipefail
@@ -50,20 +51,40 @@ dump)
 picture)
   at=${1:?seconds}
   "$DOS_PC_RUN" "$program" "$work/pc.bin" --frame "$work/pc.png"
-  "$DOSBOX_RUN" --quiet --x11 --dir "$work/c" --shot "$at:$work/window.png" --timeout 120 "$com"
+  # A DOSBox that cannot reach its X server shows no window; that happens
+  # now and then when several X servers start and stop at once, so the
+  # run is tried again.
+  for attempt in 1 2 3; do
+    status=0
+    "$DOSBOX_RUN" --quiet --x11 --dir "$work/c" --shot "$at:$work/window.png" --timeout 120 "$com" || status=$?
+    [ -f "$work/window.png" ] && break
+    echo "attempt $attempt: no screenshot of the DOSBox window (run.sh status $status)"
+  done
   if [ ! -f "$work/window.png" ]; then
     echo "FAIL: no screenshot of the DOSBox window was taken"
     exit 1
   fi
-  convert "$work/window.png" -sample '320x240!' -depth 8 "PNG24:$work/dosbox.png"
-  echo "pictures: virtual PC $work/pc.png, DOSBox $work/dosbox.png (window $(identify -format %wx%h "$work/window.png"))"
+  if [ "$status" -ne 0 ]; then
+    echo "FAIL: the program ended with status $status in DOSBox"
+    exit 1
+  fi
+  # DOSBox's window is the displayed picture times its scaler's whole
+  # factor: brought back to the picture's size (320x240 in the planar mode)
+  read -r fw fh < <(identify -format '%w %h\n' "$work/pc.png")
+  read -r ww wh < <(identify -format '%w %h\n' "$work/window.png")
+  if [ $((ww % fw)) -ne 0 ] || [ $((wh % fh)) -ne 0 ] || [ $((ww / fw)) -ne $((wh / fh)) ]; then
+    echo "FAIL: the DOSBox window is ${ww}x${wh}, not a whole multiple of the virtual PC's ${fw}x${fh} frame"
+    exit 1
+  fi
+  convert "$work/window.png" -sample "${fw}x${fh}!" -depth 8 "PNG24:$work/dosbox.png"
+  echo "pictures: virtual PC $work/pc.png (${fw}x${fh}), DOSBox $work/dosbox.png (window ${ww}x${wh})"
   # compare exits 1 when the pictures differ; its count goes to stderr
   differing=$(compare -metric AE "$work/pc.png" "$work/dosbox.png" "$work/difference.png" 2>&1 || true)
   if [ "$differing" != 0 ]; then
-    echo "FAIL: $differing of 76800 pixels differ; see $work/difference.png"
+    echo "FAIL: $differing of $((fw * fh)) pixels differ; see $work/difference.png"
     exit 1
   fi
-  echo "the DOSBox window shows the virtual PC's frame, all 76800 pixels"
+  echo "the DOSBox window shows the virtual PC's frame, all $((fw * fh)) pixels"
   ;;
 *)
   echo "compare.sh: unknown mode $mode" >&2

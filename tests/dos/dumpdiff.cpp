@@ -126,16 +126,26 @@ void report(const Section &pc, const Section &dos) {
     std::printf("  section '%s': virtual PC %zu bytes, DOSBox %zu bytes, %zu differ in the common part\n",
                 pc.name.c_str(), a.size(), b.size(), differing);
     if (is_text(a) && is_text(b)) {
+        // lines of one dump that the other lacks, in order
         std::vector<std::string> la = lines(a), lb = lines(b);
-        int shown = 0;
-        for (size_t i = 0; i < std::max(la.size(), lb.size()) && shown < 8; i++) {
-            const std::string *x = i < la.size() ? &la[i] : nullptr, *y = i < lb.size() ? &lb[i] : nullptr;
-            if (x && y && *x == *y)
-                continue;
-            std::printf("    line %zu: virtual PC '%s', DOSBox '%s'\n", i + 1, x ? x->c_str() : "(none)",
-                        y ? y->c_str() : "(none)");
-            shown++;
-        }
+        std::multiset<std::string> sa(la.begin(), la.end()), sb(lb.begin(), lb.end());
+        auto only = [](const char *who, const std::vector<std::string> &mine, std::multiset<std::string> other) {
+            int shown = 0, total = 0;
+            for (const std::string &l : mine) {
+                auto it = other.find(l);
+                if (it != other.end()) {
+                    other.erase(it);
+                    continue;
+                }
+                if (shown++ < 8)
+                    std::printf("    only on %s: '%s'\n", who, l.c_str());
+                total++;
+            }
+            if (total > shown)
+                std::printf("    ... %d lines only on %s in all\n", total, who);
+        };
+        only("the virtual PC", la, sb);
+        only("DOSBox", lb, sa);
         return;
     }
     int shown = 0;
