@@ -3,8 +3,9 @@
 // times that doubles until one run of the count lasts at least 40 ticks;
 // the full-page fill and the bare store use the same count, that of the
 // bare store. Glyphs go in rows of 40, so their count is 40 times the
-// rows'. Results go to standard output in text mode, as "name count
-// ticks" lines and ratios per item.
+// rows'. The demo fade's 64 waits of 60 ms are timed the same way.
+// Results go to standard output in text mode, as "name count ticks" lines
+// and ratios per item.
 #include "graphics/modex.h"
 
 #include "platform/pc.h"
@@ -85,6 +86,12 @@ void lines(uint16_t count) {
         xline(0, 0, 319, 239, 0, static_cast<uint16_t>(k & 0xFF));
 }
 
+// the demo's fade: count waits of 60 ms
+void fadewaits(uint16_t count) {
+    for (uint16_t k = 0; k < count; k++)
+        delay(60);
+}
+
 uint16_t timed(RUN run, uint16_t count) {
     uint16_t start = tickedge();
     run(count);
@@ -125,6 +132,7 @@ int main() {
     Result glyph = {"chargen", static_cast<uint32_t>(rows) * ROWGLYPHS, timed(glyphrows, rows)};
     uint16_t nlines = calibrate(lines);
     Result line = {"xline-320px", nlines, timed(lines, nlines)};
+    Result fade = {"delay60", 64, timed(fadewaits, 64)};
     settext();
 
     put("# name count ticks (18.2 per second)\r\n");
@@ -132,6 +140,7 @@ int main() {
     putresult(stos);
     putresult(glyph);
     putresult(line);
+    putresult(fade);
     put("ratio xbar-page/stosb-page ");
     putratio(bar.ticks, stos.ticks);
     put("\r\n");
@@ -141,6 +150,9 @@ int main() {
     put("\r\n");
     put("ratio xline-320px/stosb-page ");
     putratio(static_cast<uint32_t>(line.ticks) * stos.count, static_cast<uint32_t>(stos.ticks) * line.count);
+    put("\r\n");
+    put("fade 64 x 60 ms in seconds ");
+    putratio(static_cast<uint32_t>(fade.ticks) * 10, 182);
     put("\r\n");
     return 0;
 }
