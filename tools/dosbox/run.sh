@@ -6,8 +6,9 @@
 #   tools/dosbox/run.sh [options] PROGRAM.COM [ARGUMENTS...]
 #
 #   --dir DIR        folder mounted as C: (created; default a new temporary
-#                    folder); the program is copied into it, and whatever
-#                    the program writes stays there
+#                    folder); the program is copied into it unless it is
+#                    there already (--dir "$(dirname PROGRAM)" runs it in its
+#                    own folder), and whatever the program writes stays there
 #   --stdout NAME    standard output to C:\NAME (PROGRAM > NAME); binary
 #                    data passes unchanged
 #   --cycles N       fixed emulated cycles per millisecond (default 20000)
@@ -67,7 +68,7 @@ fi
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 name=$(basename "$program" | tr '[:lower:]' '[:upper:]')
-cp "$program" "$dir/$name"
+[ "$(realpath "$program")" = "$(realpath -m "$dir/$name")" ] || cp "$program" "$dir/$name"
 rm -f "$dir/STATUS.TXT"
 private=$(mktemp -d /tmp/dosbox-home.XXXXXX)
 stamp="$private/stamp"
