@@ -3,13 +3,14 @@
 # what the two machines give.
 #
 #   compare.sh dump    WORK PROGRAM COM [--font FILE] [--allow SECTION[@BYTE]]...
-#   compare.sh picture WORK PROGRAM COM SECONDS
+#   compare.sh picture WORK PROGRAM COM SECONDS...
 #
 # dump: the program's standard output, byte for byte (dos-dump-diff);
-# --font is the virtual PC's BIOS font for this run. picture: a screenshot
-# of the DOSBox window SECONDS after it opens, scaled back by DOSBox's
-# scaler factor (to 320x240 in the planar mode), against the frame the
-# virtual PC shows when the program ends, pixel for pixel.
+# --font is the virtual PC's BIOS font for this run. picture: screenshots
+# of the DOSBox window the given numbers of seconds after it opens, scaled
+# back by DOSBox's scaler factor (to 320x240 in the planar mode), against
+# the frame the virtual PC shows when the program ends, pixel for pixel;
+# one of them must match.
 # Tools come from the environment: DOS_PC_RUN, DOS_DUMP_DIFF, DOSBOX_RUN.
 # Exit status 77 (skipped) when DOSBox is not installed.
 set -euo pipefail
@@ -49,42 +50,49 @@ dump)
   "$DOS_DUMP_DIFF" "$work/pc.bin" "$work/c/OUT.BIN" "${allow[@]}"
   ;;
 picture)
-  at=${1:?seconds}
+  [ $# -ge 1 ] || { echo "compare.sh: picture needs the moments of the screenshots" >&2; exit 2; }
   "$DOS_PC_RUN" "$program" "$work/pc.bin" --frame "$work/pc.png"
-  # A DOSBox that cannot reach its X server shows no window; that happens
-  # now and then when several X servers start and stop at once, so the
-  # run is tried again.
+  read -r fw fh < <(identify -format '%w %h\n' "$work/pc.png")
+  # Several moments, since a loaded machine emulates more slowly and the
+  # picture is finished later: it must show, exactly, in one of them.
+  # A DOSBox that cannot reach its X server shows no window; the run is
+  # then tried again.
   for attempt in 1 2 3; do
+    rm -f "$work"/window-*.png
+    shots=()
+    for at in "$@"; do shots+=(--shot "$at:$work/window-$at.png"); done
     status=0
-    "$DOSBOX_RUN" --quiet --x11 --dir "$work/c" --shot "$at:$work/window.png" --timeout 120 "$com" || status=$?
-    [ -f "$work/window.png" ] && break
+    "$DOSBOX_RUN" --quiet --x11 --dir "$work/c" "${shots[@]}" --timeout 120 "$com" || status=$?
+    compgen -G "$work/window-*.png" >/dev/null && break
     echo "attempt $attempt: no screenshot of the DOSBox window (run.sh status $status)"
   done
-  if [ ! -f "$work/window.png" ]; then
-    echo "FAIL: no screenshot of the DOSBox window was taken"
-    exit 1
-  fi
   if [ "$status" -ne 0 ]; then
     echo "FAIL: the program ended with status $status in DOSBox"
     exit 1
   fi
-  # DOSBox's window is the displayed picture times its scaler's whole
-  # factor: brought back to the picture's size (320x240 in the planar mode)
-  read -r fw fh < <(identify -format '%w %h\n' "$work/pc.png")
-  read -r ww wh < <(identify -format '%w %h\n' "$work/window.png")
-  if [ $((ww % fw)) -ne 0 ] || [ $((wh % fh)) -ne 0 ] || [ $((ww / fw)) -ne $((wh / fh)) ]; then
-    echo "FAIL: the DOSBox window is ${ww}x${wh}, not a whole multiple of the virtual PC's ${fw}x${fh} frame"
-    exit 1
-  fi
-  convert "$work/window.png" -sample "${fw}x${fh}!" -depth 8 "PNG24:$work/dosbox.png"
-  echo "pictures: virtual PC $work/pc.png (${fw}x${fh}), DOSBox $work/dosbox.png (window ${ww}x${wh})"
-  # compare exits 1 when the pictures differ; its count goes to stderr
-  differing=$(compare -metric AE "$work/pc.png" "$work/dosbox.png" "$work/difference.png" 2>&1 || true)
-  if [ "$differing" != 0 ]; then
-    echo "FAIL: $differing of $((fw * fh)) pixels differ; see $work/difference.png"
-    exit 1
-  fi
-  echo "the DOSBox window shows the virtual PC's frame, all $((fw * fh)) pixels"
+  echo "virtual PC: $work/pc.png (${fw}x${fh})"
+  for at in "$@"; do
+    window=$work/window-$at.png
+    [ -f "$window" ] || { echo "  at $at s: no screenshot (DOSBox had ended)"; continue; }
+    # DOSBox's window is the displayed picture times its scaler's whole
+    # factor: brought back to the picture's size (320x240 in the planar mode)
+    read -r ww wh < <(identify -format '%w %h\n' "$window")
+    if [ $((ww % fw)) -ne 0 ] || [ $((wh % fh)) -ne 0 ] || [ $((ww / fw)) -ne $((wh / fh)) ]; then
+      echo "  at $at s: the DOSBox window is ${ww}x${wh}, not a whole multiple of the frame"
+      continue
+    fi
+    scaled=$work/dosbox-$at.png
+    convert "$window" -sample "${fw}x${fh}!" -depth 8 "PNG24:$scaled"
+    # compare exits 1 when the pictures differ; its count goes to stderr
+    differing=$(compare -metric AE "$work/pc.png" "$scaled" "$work/difference-$at.png" 2>&1 || true)
+    if [ "$differing" = 0 ]; then
+      echo "  at $at s: the DOSBox window (${ww}x${wh}) shows the virtual PC's frame, all $((fw * fh)) pixels"
+      exit 0
+    fi
+    echo "  at $at s: $differing of $((fw * fh)) pixels differ: $scaled, $work/difference-$at.png"
+  done
+  echo "FAIL: no screenshot shows the virtual PC's frame"
+  exit 1
   ;;
 *)
   echo "compare.sh: unknown mode $mode" >&2
