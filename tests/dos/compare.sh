@@ -8,7 +8,7 @@
 # dump: the program's standard output, byte for byte (dos-dump-diff);
 # --font is the virtual PC's BIOS font for this run. picture: screenshots
 # of the DOSBox window the given numbers of seconds after it opens, scaled
-# back by DOSBox's scaler factor (to 320x240 in the planar mode), against
+# back by DOSBox's whole factors (to 320x240 in the planar mode), against
 # the frame the virtual PC shows when the program ends, pixel for pixel;
 # one of them must match.
 # Tools come from the environment: DOS_PC_RUN, DOS_DUMP_DIFF, DOSBOX_RUN.
@@ -74,11 +74,12 @@ picture)
   for at in "$@"; do
     window=$work/window-$at.png
     [ -f "$window" ] || { echo "  at $at s: no screenshot (DOSBox had ended)"; continue; }
-    # DOSBox's window is the displayed picture times its scaler's whole
-    # factor: brought back to the picture's size (320x240 in the planar mode)
+    # DOSBox's window is the displayed picture times a whole factor in
+    # each direction (its scaler's; rows of fewer than 240 are repeated):
+    # brought back to the picture's size (320x240 in the planar mode)
     read -r ww wh < <(identify -format '%w %h\n' "$window")
-    if [ $((ww % fw)) -ne 0 ] || [ $((wh % fh)) -ne 0 ] || [ $((ww / fw)) -ne $((wh / fh)) ]; then
-      echo "  at $at s: the DOSBox window is ${ww}x${wh}, not a whole multiple of the frame"
+    if [ $((ww % fw)) -ne 0 ] || [ $((wh % fh)) -ne 0 ]; then
+      echo "  at $at s: the DOSBox window is ${ww}x${wh}, not whole multiples of the frame's width and height"
       continue
     fi
     scaled=$work/dosbox-$at.png
