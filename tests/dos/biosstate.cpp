@@ -40,8 +40,8 @@ int main() {
     REGS regs = {};
     regs.ax = 0x0013;  // set video mode 0x13
     int86(0x10, &regs);
-    dump::registers("mode13 seq", "mode13 gc", "mode13 crtc", "mode13 misc", "mode13 ac", "mode13 indices");
-    dump::dac("mode13 dac");
+    dump::registers("mode13");
+    dump::dac("mode13", "dac");
     dump::begin("mode13 vector43");
     dump::hex(peek(0x0000, 0x010E), 4);
     dump::byte(':');
@@ -57,9 +57,8 @@ int main() {
     fillw(VIDEO_SEG, 0, 0x5AA5, 32768);
 
     setmodex();
-    dump::registers("setmodex seq", "setmodex gc", "setmodex crtc", "setmodex misc", "setmodex ac",
-                    "setmodex indices");
-    dump::dac("setmodex dac");
+    dump::registers("setmodex");
+    dump::dac("setmodex", "dac");
     nonzero("setmodex nonzero bytes per plane");
 
     // registers 0-7 are protected again: a write to Vertical Total is lost

@@ -58,12 +58,18 @@ inline void hex(uint16_t value, int digits) {
         byte(static_cast<uint8_t>("0123456789ABCDEF"[(value >> shift) & 0xF]));
 }
 
-inline void begin(const char *name) {
-    char head[64];
+// Starts the section named name, followed by " " and more when more is given.
+inline void begin(const char *name, const char *more = nullptr) {
+    char head[80];
     uint16_t n = 0;
     head[n++] = '@';
-    while (*name && n < sizeof head - 1)
+    while (*name && n < sizeof head - 2)
         head[n++] = *name++;
+    if (more) {
+        head[n++] = ' ';
+        while (*more && n < sizeof head - 1)
+            head[n++] = *more++;
+    }
     head[n++] = '\n';
     writeout(head, n);
 }
@@ -93,8 +99,8 @@ inline void planes() {
 }
 
 // The 256 DAC entries, red, green, blue, read from entry 0 on.
-inline void dac(const char *name) {
-    begin(name);
+inline void dac(const char *name, const char *more = nullptr) {
+    begin(name, more);
     outportb(DAC_READ_INDEX, 0);
     for (uint16_t i = 0; i < 768; i++)
         byte(inportb(DAC_DATA));
@@ -102,8 +108,8 @@ inline void dac(const char *name) {
 }
 
 // Registers 0 to last of the indexed register pair at index_port.
-inline void indexed(const char *name, uint16_t index_port, uint8_t last) {
-    begin(name);
+inline void indexed(const char *moment, const char *name, uint16_t index_port, uint8_t last) {
+    begin(moment, name);
     for (uint16_t i = 0; i <= last; i++) {
         outportb(index_port, static_cast<uint8_t>(i));
         byte(inportb(static_cast<uint16_t>(index_port + 1)));
@@ -112,8 +118,8 @@ inline void indexed(const char *name, uint16_t index_port, uint8_t last) {
 }
 
 // The Attribute Controller's 21 registers; the display stays on.
-inline void attributes(const char *name) {
-    begin(name);
+inline void attributes(const char *moment) {
+    begin(moment, "ac");
     for (uint8_t i = 0; i <= 0x14; i++) {
         inportb(INPUT_STATUS);  // next write to the index port is an index
         outportb(ATTR_INDEX, static_cast<uint8_t>(i | ATTR_DISPLAY));
@@ -124,32 +130,31 @@ inline void attributes(const char *name) {
     end();
 }
 
-// Every register a mode set loads, prefix naming the moment: Misc Output,
-// Sequencer 0-4, Graphics Controller 0-8, CRT Controller 0-0x18 and the
-// Attribute Controller. The index registers are read first and put back
-// last, so that the adapter is left as it was found.
-inline void registers(const char *seq, const char *gc, const char *crtc, const char *misc, const char *ac,
-               const char *indices) {
+// Every register a mode set loads, in sections named after the moment:
+// the index registers, Misc Output, Sequencer 0-4, Graphics Controller 0-8,
+// CRT Controller 0-0x18 and the Attribute Controller. The index registers
+// are read first and put back last, so that the adapter is left as it was
+// found.
+inline void registers(const char *moment) {
     uint8_t seq_index = inportb(SEQ_INDEX);
     uint8_t gc_index = inportb(GC_INDEX);
     uint8_t crtc_index = inportb(CRTC_INDEX);
-    begin(indices);
+    begin(moment, "indices");
     byte(seq_index);
     byte(gc_index);
     byte(crtc_index);
     end();
-    begin(misc);
+    begin(moment, "misc");
     byte(inportb(MISC_READ));
     end();
-    indexed(seq, SEQ_INDEX, 4);
-    indexed(gc, GC_INDEX, 8);
-    indexed(crtc, CRTC_INDEX, 0x18);
-    attributes(ac);
+    indexed(moment, "seq", SEQ_INDEX, 4);
+    indexed(moment, "gc", GC_INDEX, 8);
+    indexed(moment, "crtc", CRTC_INDEX, 0x18);
+    attributes(moment);
     outportb(SEQ_INDEX, seq_index);
     outportb(GC_INDEX, gc_index);
     outportb(CRTC_INDEX, crtc_index);
 }
-
 
 // Copies a font table of 256 8x8 glyphs to FONT_SEG:0000 and points
 // interrupt vector 0x43 at it, so that both machines draw the same glyphs.

@@ -120,14 +120,11 @@ std::string where(const std::string &name, size_t off) {
 
 void report(const Section &pc, const Section &dos) {
     const std::string &a = pc.bytes, &b = dos.bytes;
-    size_t differing = 0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); i++)
-        differing += a[i] != b[i];
-    std::printf("  section '%s': virtual PC %zu bytes, DOSBox %zu bytes, %zu differ in the common part\n",
-                pc.name.c_str(), a.size(), b.size(), differing);
     if (is_text(a) && is_text(b)) {
         // lines of one dump that the other lacks, in order
         std::vector<std::string> la = lines(a), lb = lines(b);
+        std::printf("  section '%s': virtual PC %zu lines, DOSBox %zu lines\n", pc.name.c_str(), la.size(),
+                    lb.size());
         std::multiset<std::string> sa(la.begin(), la.end()), sb(lb.begin(), lb.end());
         auto only = [](const char *who, const std::vector<std::string> &mine, std::multiset<std::string> other) {
             int shown = 0, total = 0;
@@ -148,6 +145,11 @@ void report(const Section &pc, const Section &dos) {
         only("DOSBox", lb, sa);
         return;
     }
+    size_t differing = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); i++)
+        differing += a[i] != b[i];
+    std::printf("  section '%s': virtual PC %zu bytes, DOSBox %zu bytes, %zu differ in the common part\n",
+                pc.name.c_str(), a.size(), b.size(), differing);
     int shown = 0;
     for (size_t i = 0; i < std::max(a.size(), b.size()) && shown < 8; i++) {
         if (i < a.size() && i < b.size() && a[i] == b[i])
