@@ -178,12 +178,12 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "dos-dump-diff: unexpected argument '%s'\n", argv[i]);
             return 2;
         }
-        std::string spec = argv[++i];
-        size_t at = spec.rfind('@');
+        std::string arg = argv[++i];
+        size_t at = arg.rfind('@');
         if (at == std::string::npos)
-            allowed[spec];
+            allowed[arg];
         else
-            allowed[spec.substr(0, at)].insert(std::stoul(spec.substr(at + 1)));
+            allowed[arg.substr(0, at)].insert(std::stoul(arg.substr(at + 1)));
     }
     auto tolerated = [&](const Section &a, const Section &b) {
         auto it = allowed.find(a.name);
