@@ -1,5 +1,6 @@
 // modex-demo: runs the demonstration program on the virtual PC.
 #include "platform/sim/bus.h"
+#include "host/png.h"
 #include "platform/sim/scanout.h"
 
 #include <getopt.h>
@@ -99,7 +100,7 @@ int main(int argc, char **argv) {
                      path.c_str());
         return status ? status : 1;
     }
-    if (!sim::write_png(last, path, error)) {
+    if (!host::write_png(last, path, error)) {
         std::fprintf(stderr, "modex-demo: %s\n", error.c_str());
         return status ? status : 1;
     }

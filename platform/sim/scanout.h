@@ -6,7 +6,7 @@
 #include "vga.h"
 
 #include <stdint.h>
-#include <string>
+#include <cstddef>
 #include <vector>
 
 namespace sim {
@@ -33,10 +33,6 @@ inline uint8_t expand6(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >>
 // The displayed frame of a graphics mode. A text mode (Attribute
 // Controller not in graphics mode) gives an empty frame.
 Frame scanout(const Vga &vga);
-
-// Writes the frame as an 8-bit RGB PNG; false (with errno-style message in
-// error) when the file cannot be written.
-bool write_png(const Frame &frame, const std::string &path, std::string &error);
 
 } // namespace sim
 

@@ -7,6 +7,7 @@
 // --frame also writes the picture the adapter shows when the program ends,
 // its DAC values widened to 8 bits as DOSBox widens them, for comparison
 // with a screenshot.
+#include "host/png.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/scanout.h"
 
@@ -90,7 +91,7 @@ int main(int argc, char **argv) {
             for (int k = 0; k < 3; k++)
                 frame.rgb[i][k] = dosbox_expand(bus.vga.dac[i][k]);
         std::string error;
-        if (!sim::write_png(frame, argv[4], error)) {
+        if (!host::write_png(frame, argv[4], error)) {
             std::fprintf(stderr, "dos-pc-run: %s\n", error.c_str());
             return 1;
         }

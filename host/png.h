@@ -1,0 +1,17 @@
+// Frames of the virtual PC as PNG files.
+#ifndef HOST_PNG_H
+#define HOST_PNG_H
+
+#include "platform/sim/scanout.h"
+
+#include <string>
+
+namespace host {
+
+// Writes the frame as an 8-bit RGB PNG. The file appears whole or not at
+// all; on failure the reason goes to error and the result is false.
+bool write_png(const sim::Frame &frame, const std::string &path, std::string &error);
+
+} // namespace host
+
+#endif
