@@ -9,28 +9,15 @@
 #include "graphics/modex.h"
 
 #include "platform/pc.h"
+#include "tests/dos/print.h"
 
 namespace {
 
 constexpr uint16_t MINTICKS = 40;
 constexpr uint16_t PAGEBYTES = 19200;  // one plane's bytes of a page
 
-void put(const char *text) {
-    uint16_t n = 0;
-    while (text[n])
-        n++;
-    writeout(text, n);
-}
-
-void putnum(uint32_t value) {
-    char buffer[10];
-    int n = 0;
-    do {
-        buffer[9 - n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value);
-    writeout(buffer + 10 - n, static_cast<uint16_t>(n));
-}
+using print::put;
+using print::putnum;
 
 // a / b with three decimals
 void putratio(uint32_t a, uint32_t b) {

@@ -4,6 +4,7 @@
 // outside, removes it and reports "calls N", the registers of the last
 // call and the events seen. Exit status 0 when the driver called at all.
 #include "platform/pc.h"
+#include "tests/dos/print.h"
 
 // Written by the handler, which the compiler does not see called.
 uint16_t mousecalls, mouseevents;
@@ -17,19 +18,9 @@ void mousehandler(const REGS *regs) {
 
 namespace {
 
-void put(const char *text) {
-    uint16_t n = 0;
-    while (text[n])
-        n++;
-    writeout(text, n);
-}
+using print::put;
 
-void puthex(uint16_t value) {
-    char buffer[4];
-    for (int k = 3; k >= 0; k--, value = static_cast<uint16_t>(value >> 4))
-        buffer[k] = "0123456789ABCDEF"[value & 15];
-    writeout(buffer, 4);
-}
+void puthex(uint16_t value) { print::puthex(value, 4); }
 
 }  // namespace
 

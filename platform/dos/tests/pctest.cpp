@@ -2,6 +2,7 @@
 // per case on standard output, "ok NAME" or "FAIL NAME: detail"; the exit
 // status is the number of failed cases.
 #include "platform/pc.h"
+#include "tests/dos/print.h"
 
 // The far-call entry, called the way a mouse driver calls it: another DS
 // and ES, another stack in another segment, registers with values in
@@ -26,19 +27,8 @@ namespace {
 
 uint16_t failures;
 
-void put(const char *text) {
-    uint16_t n = 0;
-    while (text[n])
-        n++;
-    writeout(text, n);
-}
-
-void puthex(uint32_t value, int digits) {
-    char buffer[8];
-    for (int k = digits - 1; k >= 0; k--, value >>= 4)
-        buffer[k] = "0123456789ABCDEF"[value & 15];
-    writeout(buffer, static_cast<uint16_t>(digits));
-}
+using print::put;
+using print::puthex;
 
 // One case: ok when got equals want.
 void check(const char *name, uint32_t got, uint32_t want) {
