@@ -58,11 +58,6 @@ void Bus::raw_write(uint32_t a, uint8_t v) {
         memory[a] = v;
 }
 
-uint8_t Bus::peek_physical(uint32_t a) const {
-    return a >= tick_word && a < tick_word + 4 ? static_cast<uint8_t>(clock.ticks() >> (8 * (a - tick_word)))
-                                               : memory[a & 0xFFFFF];
-}
-
 void Bus::poke_physical(uint32_t a, uint8_t v) { memory[a & 0xFFFFF] = v; }
 
 void Bus::step() {

@@ -55,8 +55,7 @@ struct Bus {
     void interrupt(uint8_t intno, REGS &regs);
     void set_interrupt_flag(bool enabled);
 
-    // Untraced physical access, for devices and the BIOS.
-    uint8_t peek_physical(uint32_t address) const;
+    // Untraced physical store, for the BIOS.
     void poke_physical(uint32_t address, uint8_t value);
 
     // Deliver an interrupt before the n-th access from now (n >= 1).

@@ -17,8 +17,6 @@ struct Clock {
 
     void advance(uint64_t by) { ns += by; }
     uint32_t ticks() const;
-    // Nanoseconds from now until the tick count next changes.
-    uint64_t until_next_tick() const;
 };
 
 constexpr uint64_t timer_hz_num = 1193182;  // timer input clock, Hz
