@@ -1,0 +1,36 @@
+// Polled button queries with a four-tick wait after each yes.
+#include "mouse/mouse.h"
+
+#include "platform/pc.h"
+
+namespace {
+
+uint16_t mreported;  // the last query answered yes
+
+// Until the fourth tick after entry; the tick word wraps harmlessly.
+void mwait() {
+    uint16_t start = peek(0x0040, 0x006C);
+    while (static_cast<int16_t>(peek(0x0040, 0x006C) - start) < 4) {
+    }
+}
+
+uint16_t lastpressed(uint16_t keys) {
+    if (mreported != 0)
+        mwait();
+    mreported = 0;
+    if (mousekey != keys)
+        return 0;
+    mreported = 1;
+    return 1;
+}
+
+} // namespace
+
+uint16_t mnonepressed() { return lastpressed(0x00); }
+uint16_t mleftpressed() { return lastpressed(0x02); }
+uint16_t mrightpressed() { return lastpressed(0x08); }
+uint16_t mbothpressed() { return lastpressed(0x0A); }
+uint16_t mcenterpressed() { return lastpressed(0x20); }
+uint16_t mcenterleftpressed() { return lastpressed(0x22); }
+uint16_t mcenterrightpressed() { return lastpressed(0x28); }
+uint16_t mallpressed() { return lastpressed(0x2A); }

@@ -1,0 +1,136 @@
+// The software cursor: the screen block under the 8x8 cell is kept in
+// SAVEAREA, and every copy and every drawn pixel goes through the VGA
+// latches, so that one byte access moves four pixels.
+#include "mouse/mouse.h"
+
+#include "mouse/state.h"
+#include "platform/pc.h"
+
+namespace {
+
+// Where the cell begins, as the drawing needs it after the geometry.
+struct Placement {
+    int16_t left;   // first screen column of the block, 0 when the cell starts left of the screen
+    uint8_t shift;  // column of the cell's left edge within its byte
+};
+
+// The block under the cell at the current position and hot spot.
+Placement geometry() {
+    int16_t top = static_cast<int16_t>(mousey - hoty);
+    maxrows = top > 232 ? static_cast<int16_t>(240 - top) : int16_t{8};
+    if (top >= 0) {
+        visrows = 8;
+    } else {
+        visrows = static_cast<int16_t>(8 + top);
+        top = 0;
+    }
+    int16_t left = static_cast<int16_t>(mousex - hotx);
+    uint8_t shift = static_cast<uint8_t>(left & 3);
+    if (left >= 0) {
+        savecols = 3;
+    } else {
+        // A cell that starts one to four columns left of the screen keeps
+        // two bytes a row, five to seven one byte.
+        savecols = static_cast<int16_t>(2 - (-1 - left) / 4);
+        left = 0;
+    }
+    saveofs = static_cast<uint16_t>(80 * top + left / 4);
+    return {left, shift};
+}
+
+int16_t rowstaken() { return visrows < maxrows ? visrows : maxrows; }
+
+// Screen block to SAVEAREA (save) or back (restore), all four planes at a
+// time: Bit Mask 0 makes every write store the latches the read loaded.
+// Neither stops at the right edge of the screen.
+void copyblock(bool save) {
+    int16_t rows = rowstaken(), cols = savecols;
+    uint16_t screen = saveofs, area = SAVEAREA;
+    for (int16_t r = 0; r < rows; r++, screen = static_cast<uint16_t>(screen + 80))
+        for (int16_t c = 0; c < cols; c++, area++) {
+            uint16_t at = static_cast<uint16_t>(screen + c);
+            if (save)
+                pokeb(VIDEO_SEG, area, peekb(VIDEO_SEG, at));
+            else
+                pokeb(VIDEO_SEG, at, peekb(VIDEO_SEG, area));
+        }
+}
+
+// The colour into the planes of one byte: the Map Mask takes the group,
+// the read of CURSCOLOR loads the colour into all four latches.
+void paint(uint16_t at, uint16_t group) {
+    outportb(SEQ_DATA, static_cast<uint8_t>(group));
+    pokeb(VIDEO_SEG, at, peekb(VIDEO_SEG, CURSCOLOR));
+}
+
+// The shape's rows that the block holds, on the bytes from saveofs.
+void draw(Placement p) {
+    int16_t rows = rowstaken(), cols = savecols;
+    uint16_t edge = static_cast<uint16_t>(80 - p.left / 4);  // bytes to the end of the screen row
+    const CursShape *shape = cursshape;
+    uint16_t row = static_cast<uint16_t>(8 - visrows);
+    outportb(SEQ_INDEX, 0x02);  // Map Mask: the value bytes below
+    uint16_t at = saveofs;
+    for (int16_t r = 0; r < rows; r++, row++, at = static_cast<uint16_t>(at + 80)) {
+        uint16_t m = static_cast<uint16_t>(shape->rows[row] << p.shift);  // groups of 4 pixels
+        if (cols == 3) {
+            paint(at, m);
+            if (edge == 1)
+                continue;
+            paint(static_cast<uint16_t>(at + 1), m >> 4);
+            if (edge == 2)
+                continue;
+            paint(static_cast<uint16_t>(at + 2), m >> 8);
+        } else if (cols == 2) {  // group 0 lies left of the screen
+            paint(at, m >> 4);
+            paint(static_cast<uint16_t>(at + 1), m >> 8);
+        } else if (cols == 1) {
+            paint(at, m >> 8);
+        }
+    }
+}
+
+} // namespace
+
+void mshowcursor() {
+    // Without a driver there is no position to show the cursor at: it
+    // stays hidden, and nothing is written.
+    if (cursshown != 0 || mpresent != 1)
+        return;
+    outport(GC_INDEX, 0x0008);   // Bit Mask 0: writes store the latches
+    outport(SEQ_INDEX, 0xFF02);  // Map Mask: all four planes
+    REGS pos = mousedriver(0x03);
+    mousey = static_cast<int16_t>(pos.dx);
+    mousex = static_cast<int16_t>(pos.cx);
+    geometry();
+    copyblock(true);
+    cursshown = 1;
+    MCursorDisplay(0, mousex, mousey);
+}
+
+void mhidecursor() {
+    if (cursshown == 0)
+        return;
+    cursshown = 0;  // from here on the handler leaves the adapter alone
+    outport(GC_INDEX, 0x0008);
+    outport(SEQ_INDEX, 0xFF02);
+    copyblock(false);
+    outport(GC_INDEX, 0xFF08);  // Bit Mask: CPU data to every bit
+}
+
+void MCursorDisplay(uint16_t condition, int16_t x, int16_t y) {
+    disable();
+    mousekey = condition & 0x2A;  // the press bits
+    if (cursshown == 0)
+        return;  // the driver's return from its interrupt sets the flag again
+    mousex = x;
+    mousey = y;
+    outport(GC_INDEX, 0x0008);
+    copyblock(false);
+    Placement p = geometry();
+    copyblock(true);
+    draw(p);
+    outportb(SEQ_DATA, 0x0F);   // Map Mask: all four planes
+    outport(GC_INDEX, 0xFF08);
+    enable();
+}
