@@ -32,10 +32,10 @@ constexpr uint16_t SAVEAREA = 0xFF9F;
 
 // The twelve shape records, writable: 0..7 built in, 8..11 the caller's.
 extern CursShape cursshapes[12];
-constexpr CursShape &UserDefCurs1 = cursshapes[8];
-constexpr CursShape &UserDefCurs2 = cursshapes[9];
-constexpr CursShape &UserDefCurs3 = cursshapes[10];
-constexpr CursShape &UserDefCurs4 = cursshapes[11];
+inline constexpr CursShape &UserDefCurs1 = cursshapes[8];
+inline constexpr CursShape &UserDefCurs2 = cursshapes[9];
+inline constexpr CursShape &UserDefCurs3 = cursshapes[10];
+inline constexpr CursShape &UserDefCurs4 = cursshapes[11];
 
 // Written by the event handler, read by the program.
 extern volatile int16_t mousex;     // column of the hot spot
