@@ -97,15 +97,7 @@ const uint8_t default_palette[256][3] = {
 
 namespace {
 
-constexpr uint32_t vector(uint8_t n) { return 4u * n; }
 constexpr uint32_t bda_video_mode = 0x449;
-
-void set_vector(Bus &bus, uint8_t n, uint16_t seg, uint16_t off) {
-    bus.poke_physical(vector(n), static_cast<uint8_t>(off));
-    bus.poke_physical(vector(n) + 1, static_cast<uint8_t>(off >> 8));
-    bus.poke_physical(vector(n) + 2, static_cast<uint8_t>(seg));
-    bus.poke_physical(vector(n) + 3, static_cast<uint8_t>(seg >> 8));
-}
 
 void load_registers(Vga &vga, const ModeTable &t) {
     vga.misc = t.misc;
@@ -149,7 +141,7 @@ void set_video_mode(Bus &bus, uint8_t al) {
         return;
     }
     bus.poke_physical(bda_video_mode, mode);
-    set_vector(bus, 0x43, font_seg, font_off);
+    bus.set_vector(0x43, {font_seg, font_off});
 }
 
 void install_video_bios(Bus &bus, const Font &font) {
@@ -157,8 +149,8 @@ void install_video_bios(Bus &bus, const Font &font) {
     for (int c = 0; c < 256; c++)
         for (int r = 0; r < 8; r++)
             bus.poke_physical(base + static_cast<uint32_t>(c * 8 + r), font.glyphs[c][r]);
-    set_vector(bus, 0x43, font_seg, font_off);
-    bus.services[0x10] = [&bus](REGS &regs) { video_service(bus, regs); };
+    bus.set_vector(0x43, {font_seg, font_off});
+    bus.install_service(0x10, [&bus](REGS &regs) { video_service(bus, regs); });
     set_video_mode(bus, 0x03);
 }
 

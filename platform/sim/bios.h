@@ -11,8 +11,8 @@ namespace sim {
 struct Bus;
 struct Font;
 
-// Copies the font into ROM, points vector 0x43 at it, hooks INT 0x10 and
-// sets mode 0x03 as the BIOS does at power-on.
+// Copies the font into ROM, points vector 0x43 at it, points vector 0x10
+// at the service's ROM entry and sets mode 0x03 as the BIOS does at power-on.
 void install_video_bios(Bus &bus, const Font &font);
 
 // The register values a mode set loads.

@@ -7,12 +7,14 @@
 #include "../pc.h"
 #include "clock.h"
 #include "font.h"
+#include "mouse.h"
 #include "trace.h"
 #include "vga.h"
 
 #include <stdint.h>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,23 @@ namespace sim {
 // Where the video BIOS keeps its 8x8 character table (vector 0x43).
 constexpr uint16_t font_seg = 0xC000;
 constexpr uint16_t font_off = 0x3000;
+
+// The virtual PC's ROM code that interrupt vectors lead to: the service of
+// INT n has its entry at F000:D000 + 4n; at F000:FF53 is an IRET, where
+// the BIOS points the vectors it has no service for.
+constexpr FARADDR service_entry(uint8_t n) { return {0xF000, static_cast<uint16_t>(0xD000 + 4 * n)}; }
+constexpr FARADDR iret_entry = {0xF000, 0xFF53};
+
+// Consecutive function entries of the program without an access that make
+// a loop that waits: time then moves on to the next time-scheduled
+// interrupt.
+constexpr uint32_t idle_entries = 1000;
+
+// What the program did that would have crashed a PC, e.g. an INT through a
+// null vector.
+struct MachineFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // An interrupt waiting to be delivered: after a given number of further
 // accesses, or at a given virtual time, whichever is set.
@@ -35,16 +54,21 @@ struct Bus {
     Vga vga;
     Clock clock;
     Trace trace;
+    MouseDriver mouse;
     bool interrupts_enabled = true;            // the CPU's interrupt flag
+    bool in_interrupt = false;                 // an interrupt is being served: none other comes in
     uint64_t accesses = 0;                     // accesses made so far
+    uint32_t entries_since_access = 0;         // function entries since the last access
     std::vector<PendingInterrupt> pending;
-    std::function<void(REGS &)> services[256]; // software interrupts (INT n)
+    std::function<void(REGS &)> services[256]; // the ROM code at service_entry(n)
     std::vector<FARHANDLER> far_handlers;      // reached through farhandler()
     std::function<void(const char *, size_t)> output;  // standard output
     std::function<void()> before_mode_set;  // called by the video BIOS before it sets a mode
 
     // Accesses of the program, each traced, charged and a point at which an
-    // interrupt may come in.
+    // interrupt may come in. A software interrupt goes where its vector
+    // points: a ROM service, an IRET, or a MachineFault when the vector is
+    // null or leads anywhere else.
     uint8_t read8(uint16_t seg, uint16_t off, bool block = false);
     uint16_t read16(uint16_t seg, uint16_t off);
     void write8(uint16_t seg, uint16_t off, uint8_t value, bool block = false);
@@ -55,22 +79,53 @@ struct Bus {
     void interrupt(uint8_t intno, REGS &regs);
     void set_interrupt_flag(bool enabled);
 
+    // A function entry of the program: no access, but it costs an access's
+    // time and lets due interrupts in; the idle_entries-th in a row moves
+    // time on to the next time-scheduled interrupt.
+    void function_entry();
+
     // Untraced physical store, for the BIOS.
     void poke_physical(uint32_t address, uint8_t value);
+    // Interrupt vectors, untraced.
+    void set_vector(uint8_t n, FARADDR address);
+    FARADDR vector(uint8_t n) const;
+    // services[n] = service, vector n to service_entry(n).
+    void install_service(uint8_t n, std::function<void(REGS &)> service);
 
     // Deliver an interrupt before the n-th access from now (n >= 1).
     void interrupt_after(uint64_t n, std::function<void()> service);
     // Deliver an interrupt once virtual time reaches ns.
     void interrupt_at(uint64_t ns, std::function<void()> service);
-    // Let virtual time run for ns, delivering what falls due on the way.
+    // Let virtual time run for ns, delivering what falls due on the way;
+    // traced as one Wait.
     void wait(uint64_t ns);
+    // Runs service as an interrupt: with the flag clear, no other interrupt
+    // coming in until it returns (enable() inside changes only the flag),
+    // and the flag as it was afterwards. Inside an interrupt, just runs it.
+    void run_interrupt(const std::function<void()> &service);
+
+    // Something outside the processor at a moment of virtual time, whatever
+    // the interrupt flag: the monitor's refresh, a photograph, the end of a
+    // run. It is not an interrupt and makes no access; it runs at the first
+    // access, function entry or wait that reaches ns.
+    void at_time(uint64_t ns, std::function<void()> happening);
 
     // Calls the handler that farhandler() gave this address for.
     void call_far(FARADDR address, const REGS &regs);
 
   private:
+    struct Happening {
+        uint64_t ns;
+        std::function<void()> run;
+    };
+    std::vector<Happening> happenings;
+    uint64_t next_happening = UINT64_MAX;
+    void run_happenings();
     void step();
+    void note(Access a);
+    bool accepting() const { return interrupts_enabled && !in_interrupt; }
     void deliver_due();
+    void skip_to_next_scheduled();
     uint8_t raw_read(uint32_t address);
     void raw_write(uint32_t address, uint8_t value);
 };
@@ -78,10 +133,14 @@ struct Bus {
 // The machine the platform functions drive.
 Bus &pc();
 
-// Turns the machine on anew: memory cleared, devices reset, the video BIOS
-// installed with its font and mode 0x03 set, clock at 0, trace empty.
+// Turns the machine on anew: memory cleared, every interrupt vector at the
+// IRET, devices reset, the video BIOS installed with its font and mode 0x03
+// set, the mouse driver present, clock at 0, trace empty.
 // The font is read once per path and kept.
 void power_on(const std::string &font_path = configured_font_path());
+
+// Bus::function_entry() of the machine that is on, if one is.
+void function_entry();
 
 // Raised by exitprogram() on the virtual PC.
 struct ProgramExit {

@@ -18,8 +18,9 @@ void Trace::clear() {
 
 uint64_t Trace::total() const {
     uint64_t n = 0;
-    for (auto c : counts)
-        n += c;
+    for (int op = 0; op < op_count; op++)
+        if (static_cast<Op>(op) != Op::Wait)
+            n += counts[op];
     return n;
 }
 
@@ -116,6 +117,12 @@ std::string format(const Access &a) {
     case Op::Int: std::snprintf(buf, sizeof buf, "int   %02X AX=%04X", a.value, a.ax); return buf;
     case Op::Cli: return "cli";
     case Op::Sti: return "sti";
+    case Op::Wait:
+        if (a.duration % 1000000 == 0)
+            std::snprintf(buf, sizeof buf, "wait  %llu ms", static_cast<unsigned long long>(a.duration / 1000000));
+        else
+            std::snprintf(buf, sizeof buf, "wait  %llu ns", static_cast<unsigned long long>(a.duration));
+        return buf;
     }
     return "?";
 }

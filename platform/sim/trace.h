@@ -1,5 +1,6 @@
 // The access trace: every port and memory access the program makes,
-// recorded in order and counted.
+// recorded in order and counted, each with the virtual time it was made
+// at, and the program's waits among them.
 #ifndef SIM_TRACE_H
 #define SIM_TRACE_H
 
@@ -20,8 +21,9 @@ enum class Op : uint8_t {
     Int,     // software interrupt (value: the number, ax: AX on entry)
     Cli,
     Sti,
+    Wait,    // delay(): no access; duration: how long
 };
-constexpr int op_count = 10;
+constexpr int op_count = 11;
 
 struct Access {
     Op op;
@@ -31,6 +33,8 @@ struct Access {
     uint16_t addr;   // memory: offset; ports: port number
     uint16_t value;  // the value written or read
     uint16_t ax;     // Int: AX on entry
+    uint64_t duration = 0;  // Wait: ns
+    uint64_t time = 0;      // virtual time, ns since power-on: of the access, of a wait's start
 };
 
 struct Trace {
@@ -41,10 +45,11 @@ struct Trace {
     void record(const Access &a);
     void clear();
     uint64_t count(Op op) const { return counts[static_cast<int>(op)]; }
-    uint64_t total() const;
+    uint64_t total() const;  // accesses, waits not counted
 };
 
-// One access as text, e.g. "out16 3C4 <- 0F02  SEQ[02] Map Mask <- 0F".
+// One access as text, e.g. "out16 3C4 <- 0F02  SEQ[02] Map Mask <- 0F",
+// or a wait, "wait  60 ms".
 std::string format(const Access &a);
 // Name of an indexed register, e.g. "SEQ[02] Map Mask"; port is the index port.
 std::string register_name(uint16_t index_port, uint8_t index);

@@ -1,9 +1,15 @@
 // How the virtual PC interrupts a program and reaches its far handlers.
 #include "machine.h"
+#include "platform/sim/mouse.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace host {
+
+uint64_t idle_until(const volatile bool &flag);  // idle_loop.cpp
+
 namespace {
 
 REGS seen_by_first, seen_by_second;
@@ -62,6 +68,91 @@ TEST_F(Machine, InterruptsWaitForTheFlagAndRestoreIt) {
     bus.interrupt_at(bus.clock.ns + 30'000'000, service);
     delay(60);
     EXPECT_EQ(delivered.size(), 3u);
+}
+
+// An interrupt due at the k-th access from now comes in just before that
+// access: its own accesses lie between the program's (k-1)-th and k-th.
+TEST_F(Machine, InterruptAtExactlyTheKthAccess) {
+    for (uint16_t k : {1, 2, 5, 6}) {
+        sim::power_on();
+        bus().interrupt_after(k, [] { pokeb(0x0000, 0x0700, 0xEE); });
+        for (uint16_t i = 0; i < 6; i++)
+            peekb(0x0000, static_cast<uint16_t>(0x0500 + i));
+        std::vector<Expect> want;
+        for (uint16_t i = 0; i < 6; i++) {
+            if (i == k - 1)
+                want.push_back({sim::Op::Write8, 0x0000, 0x0700, 0xEE});
+            want.push_back(rd8(0x0000, static_cast<uint16_t>(0x0500 + i), 0));
+        }
+        EXPECT_TRUE(accesses_are(events(), want)) << "k = " << k;
+    }
+}
+
+// No interrupt comes in while another is served, whatever the service does
+// with the flag; the next one follows when it returns, and the return
+// leaves the flag set as it was.
+TEST_F(Machine, InterruptsNeverNest) {
+    struct Case {
+        const char *name;
+        std::function<void()> inside;
+    } cases[] = {
+        {"enable()", [] { enable(); }},
+        {"enable(), then accesses", [] { enable(); peekb(0x0000, 0x0500); peekb(0x0000, 0x0501); }},
+        {"disable()", [] { disable(); }},
+        {"enable() and a wait", [] { enable(); delay(10); }},
+    };
+    for (const Case &c : cases) {
+        sim::power_on();
+        sim::Bus &bus = sim::pc();
+        std::vector<std::string> order;
+        bool flag_in_second = true;
+        bus.interrupt_after(1, [&] {
+            order.push_back("first");
+            c.inside();
+            peekb(0x0000, 0x0502);
+            order.push_back("first returns");
+        });
+        bus.interrupt_after(1, [&] {
+            order.push_back("second");
+            flag_in_second = bus.interrupts_enabled;
+        });
+        bus.interrupt_at(bus.clock.ns + 1000, [&] { order.push_back("timed"); });
+        peekb(0x0000, 0x0600);
+        EXPECT_EQ(order, (std::vector<std::string>{"first", "first returns", "second", "timed"})) << c.name;
+        EXPECT_FALSE(flag_in_second) << c.name;
+        EXPECT_TRUE(bus.interrupts_enabled) << c.name;
+        EXPECT_FALSE(bus.in_interrupt) << c.name;
+    }
+}
+
+// A loop that makes no access gets its interrupts at function entries, and
+// after idle_entries of them time moves on to the next scheduled one: a
+// mouse event five seconds ahead reaches the handler within a thousand
+// turns, the same on every run. Function entries are not accesses.
+volatile bool pressed;
+void on_press(const REGS *) { pressed = true; }
+
+TEST_F(Machine, AnAccessFreeLoopReachesTimedEvents) {
+    auto run = [] {
+        sim::power_on();
+        sim::Bus &bus = sim::pc();
+        FARADDR h = farhandler(on_press);
+        REGS r = {0x0C, 0, 0x02, h.off, 0, 0, h.seg};  // left pressed
+        int86(0x33, &r);
+        pressed = false;
+        uint64_t at = bus.clock.ns + 5'000'000'000;
+        bus.interrupt_at(at, [] { sim::mouse_event(sim::pc(), 0, 0, sim::MOUSE_LEFT); });
+        clear_trace();
+        uint64_t accesses = bus.accesses;
+        uint64_t turns = idle_until(pressed);
+        EXPECT_EQ(bus.accesses, accesses);
+        EXPECT_TRUE(events().empty());
+        EXPECT_GE(bus.clock.ns, at);
+        EXPECT_LE(turns, sim::idle_entries);
+        return std::pair{turns, bus.clock.ns};
+    };
+    auto first = run();
+    EXPECT_EQ(run(), first);
 }
 
 } // namespace

@@ -27,6 +27,7 @@ TEST_F(Machine, AccessesPrintWithTheRegisterTheyReach) {
         {[] { peek(0x0000, 0x010C); }, "rd16  0000:010C -> 3000"},
         {[] { REGS r = {}; r.ax = 0x0013; int86(0x10, &r); }, "int   10 AX=0013"},
         {[] { disable(); }, "cli"},
+        {[] { delay(60); }, "wait  60 ms"},
     };
     for (const Case &c : cases) {
         clear_trace();

@@ -1,0 +1,44 @@
+# modex_add_program(NAME SOURCE...): a program written against graphics/,
+# mouse/ and platform/pc.h, built for both machines:
+#   NAME      the host runner with the program (window, headless pictures,
+#             mouse scripts: NAME --help)
+#   NAME.COM  the same program for DOS, in <build>/dos by the `dos` target
+# NAME: up to eight letters, digits or '_' (a DOS file name). The sources
+# are taken relative to the calling CMakeLists.txt; their main() is the
+# program's entry. Include this file after the libraries are defined.
+
+set(MODEX_USER_DOS_PROGRAMS "${CMAKE_BINARY_DIR}/dos-user-programs.cmake")
+file(WRITE "${MODEX_USER_DOS_PROGRAMS}" "# written by modex_add_program(); read by the DOS build\n")
+
+function(modex_add_program name)
+  if(NOT name MATCHES "^[A-Za-z0-9_]+$" OR name MATCHES "^.........")
+    message(FATAL_ERROR "modex_add_program: ${name} is not a DOS file name of up to eight characters")
+  endif()
+  if(NOT ARGN)
+    message(FATAL_ERROR "modex_add_program(${name}): no sources")
+  endif()
+  set(sources)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND sources "${source}")
+  endforeach()
+
+  # the program on the virtual PC: its main() renamed, called by the runner
+  add_library(${name}_program STATIC ${sources})
+  target_compile_definitions(${name}_program PRIVATE main=${name}_main)
+  target_compile_options(${name}_program PRIVATE ${MODEX_SIM_PROGRAM_FLAGS})
+  target_link_libraries(${name}_program PUBLIC modex_graphics modex_mouse)
+  set(entry "${CMAKE_CURRENT_BINARY_DIR}/${name}_entry.cpp")
+  file(CONFIGURE OUTPUT "${entry}" CONTENT
+"// The runner's entry for ${name} (made by modex_add_program).
+#include \"host/runner.h\"
+int ${name}_main();
+int main(int argc, char **argv) { return host::run_program(\"${name}\", ${name}_main, argc, argv); }
+")
+  add_executable(${name} "${entry}")
+  target_link_libraries(${name} PRIVATE ${name}_program modex_runner)
+
+  # the DOS build adds NAME.COM from the same sources
+  string(TOUPPER ${name} upper)
+  file(APPEND "${MODEX_USER_DOS_PROGRAMS}" "add_dos_program(${upper} \"${sources}\")\n")
+endfunction()

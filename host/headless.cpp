@@ -1,0 +1,165 @@
+// Headless runs: virtual time, the mouse from a script, pictures of the run.
+#include "host/gif.h"
+#include "host/png.h"
+#include "host/run.h"
+#include "platform/sim/bus.h"
+#include "platform/sim/mouse.h"
+#include "platform/sim/scanout.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace host {
+
+namespace {
+
+// What can change the displayed picture: writes to memory and ports, and
+// software interrupts (a mode set).
+uint64_t changes(const sim::Bus &bus) {
+    const sim::Trace &t = bus.trace;
+    return t.count(sim::Op::Write8) + t.count(sim::Op::Write16) + t.count(sim::Op::Out8) +
+           t.count(sim::Op::Out16) + t.count(sim::Op::Int);
+}
+
+class Recorder {
+  public:
+    Recorder(const Options &o, sim::Bus &bus) : o_(o), bus_(bus) {}
+
+    bool start(std::string &error) { return gif_.open(o_.out + "/demo.gif", error); }
+
+    // Every refresh of the monitor: the picture, if anything could have
+    // changed it, into the GIF.
+    void refresh() {
+        uint64_t n = changes(bus_);
+        if (n != seen_) {
+            seen_ = n;
+            show(sim::scanout(bus_.vga));
+        }
+        bus_.at_time(bus_.clock.ns + refresh_ns, [this] { refresh(); });
+    }
+
+    // The planar frame on the screen now, e.g. just before a mode set.
+    void show(sim::Frame f) {
+        if (f.width != 320 || f.height != 240)
+            return;
+        if (!failed_ && !gif_.add(f, bus_.clock.ns, error_))
+            failed_ = true;
+        last_ = std::move(f);
+    }
+
+    void snapshot(const std::string &name) {
+        sim::Frame f = sim::scanout(bus_.vga);
+        std::string path = o_.out + "/" + name + ".png", why;
+        if (f.width <= 0) {
+            std::fprintf(stderr, "%s: snapshot %s: the adapter is in a text mode; %s not written\n", o_.name.c_str(),
+                         name.c_str(), path.c_str());
+            failed_ = true;
+        } else if (!write_png(f, path, why)) {
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            failed_ = true;
+        }
+    }
+
+    // The pictures of the whole run; false if one could not be written.
+    bool finish() {
+        show(sim::scanout(bus_.vga));
+        bool ok = !failed_;
+        if (failed_ && !error_.empty())
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), error_.c_str());
+        std::string why;
+        if (last_.width == 0) {
+            std::fprintf(stderr, "%s: the program never showed a planar frame; no final.png or demo.gif\n",
+                         o_.name.c_str());
+            return ok;
+        }
+        if (!gif_.finish(bus_.clock.ns, why)) {
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            ok = false;
+        }
+        if (!write_png(last_, o_.out + "/final.png", why)) {
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            ok = false;
+        }
+        if (ok)
+            std::fprintf(stderr, "%s: wrote %s/final.png and %s/demo.gif (%d frames), virtual time %.2f s\n",
+                         o_.name.c_str(), o_.out.c_str(), o_.out.c_str(), gif_.frames(),
+                         static_cast<double>(bus_.clock.ns) / 1e9);
+        return ok;
+    }
+
+  private:
+    const Options &o_;
+    sim::Bus &bus_;
+    GifWriter gif_;
+    sim::Frame last_;
+    uint64_t seen_ = ~0ull;
+    bool failed_ = false;
+    std::string error_;
+};
+
+// The script's events as interrupts of the mouse hardware and moments of
+// the snapshots; the end of the run when the script and the timeout are
+// both over.
+void schedule(const Options &o, const Script &script, sim::Bus &bus, Recorder &recorder) {
+    uint16_t buttons = 0;
+    uint64_t end = static_cast<uint64_t>(o.timeout * 1e9);
+    for (const ScriptEvent &e : script.events) {
+        end = std::max(end, e.ns);
+        switch (e.action) {
+        case Action::Move: {
+            int16_t x = e.x, y = e.y;
+            uint16_t b = buttons;
+            bus.interrupt_at(e.ns, [&bus, x, y, b] { sim::mouse_move_to(bus, x, y, b); });
+            break;
+        }
+        case Action::Press:
+        case Action::Release: {
+            buttons = e.action == Action::Press ? (buttons | e.buttons) : (buttons & ~e.buttons);
+            uint16_t b = buttons;
+            bus.interrupt_at(e.ns, [&bus, b] { sim::mouse_event(bus, 0, 0, b); });
+            break;
+        }
+        case Action::Snapshot: {
+            std::string name = e.name;
+            bus.at_time(e.ns, [&recorder, name] { recorder.snapshot(name); });
+            break;
+        }
+        }
+    }
+    double seconds = static_cast<double>(end) / 1e9;
+    bus.at_time(end, [seconds] {
+        char why[96];
+        std::snprintf(why, sizeof why, "still running at %.2f virtual seconds (--timeout); stopped", seconds);
+        throw RunStop{EXIT_TIMEOUT, why};
+    });
+}
+
+} // namespace
+
+int run_headless(const Options &o, const Script &script, ProgramEntry entry) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.out, ec);
+    if (ec) {
+        std::fprintf(stderr, "%s: cannot create %s: %s\n", o.name.c_str(), o.out.c_str(), ec.message().c_str());
+        return EXIT_RUNNER;
+    }
+    if (!start_machine(o))
+        return EXIT_RUNNER;
+    sim::Bus &bus = sim::pc();
+    Recorder recorder(o, bus);
+    std::string error;
+    if (!recorder.start(error)) {
+        std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
+        return EXIT_RUNNER;
+    }
+    bus.before_mode_set = [&] { recorder.show(sim::scanout(bus.vga)); };
+    recorder.refresh();
+    schedule(o, script, bus, recorder);
+    int status = run_entry(o, entry);
+    bus.before_mode_set = nullptr;
+    bool pictures = recorder.finish();
+    return pictures || status ? status : EXIT_RUNNER;
+}
+
+} // namespace host

@@ -1,0 +1,207 @@
+// Window runs: the program on a thread of its own in real time, the
+// virtual PC's picture in an SDL window, the host pointer over the window
+// as the virtual mouse.
+//
+// Only the program's thread touches the virtual PC. At every refresh of
+// the virtual monitor (60 Hz of virtual time) it hands the finished frame
+// to the window, takes the pointer's latest state from it, and sleeps
+// until real time has caught up with virtual time, so that a program
+// that spins costs little and a wait lasts as long as it says.
+#include "host/run.h"
+#include "platform/sim/bus.h"
+#include "platform/sim/mouse.h"
+#include "platform/sim/scanout.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the two threads share, under the lock.
+struct Shared {
+    std::mutex lock;
+    sim::Frame frame;        // the last finished frame
+    uint64_t frame_number = 0;
+    int pointer_x = 0, pointer_y = 0;  // in VGA pixels
+    uint16_t buttons = 0;
+    uint64_t pointer_changes = 0;      // counts every change of the above
+    bool closed = false;               // the window was closed
+    bool done = false;                 // the program has ended
+};
+
+class Program {
+  public:
+    Program(const Options &o, Shared &shared) : o_(o), shared_(shared) {}
+
+    void run(ProgramEntry entry) {
+        sim::Bus &bus = sim::pc();
+        start_ = Clock::now();
+        bus.at_time(refresh_ns, [this] { refresh(); });
+        status_ = run_entry(o_, entry);
+        publish();
+        std::lock_guard<std::mutex> g(shared_.lock);
+        shared_.done = true;
+    }
+    int status() const { return status_; }
+
+  private:
+    void publish() {
+        sim::Frame f = sim::scanout(sim::pc().vga);
+        std::lock_guard<std::mutex> g(shared_.lock);
+        shared_.frame = std::move(f);
+        shared_.frame_number++;
+    }
+
+    void refresh() {
+        sim::Bus &bus = sim::pc();
+        publish();
+        int x, y;
+        uint16_t buttons;
+        bool moved;
+        {
+            std::lock_guard<std::mutex> g(shared_.lock);
+            if (shared_.closed)
+                throw RunStop{EXIT_CLOSED, "the window was closed; the program was stopped"};
+            moved = shared_.pointer_changes != seen_changes_;
+            seen_changes_ = shared_.pointer_changes;
+            x = shared_.pointer_x, y = shared_.pointer_y, buttons = shared_.buttons;
+        }
+        if (moved) {
+            int16_t tx = static_cast<int16_t>(x), ty = static_cast<int16_t>(y);
+            bus.interrupt_after(1, [&bus, tx, ty, buttons] { sim::mouse_move_to(bus, tx, ty, buttons); });
+        }
+        // real time catches up with virtual time
+        auto due = start_ + std::chrono::nanoseconds(bus.clock.ns);
+        if (due > Clock::now())
+            std::this_thread::sleep_until(due);
+        bus.at_time(bus.clock.ns + refresh_ns, [this] { refresh(); });
+    }
+
+    const Options &o_;
+    Shared &shared_;
+    Clock::time_point start_;
+    uint64_t seen_changes_ = 0;
+    int status_ = 0;
+};
+
+} // namespace
+
+int run_window(const Options &o, ProgramEntry entry) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "%s: no window: %s (run with --headless for pictures instead)\n", o.name.c_str(),
+                     SDL_GetError());
+        return EXIT_RUNNER;
+    }
+    std::string title = o.name + " - virtual PC";
+    SDL_Window *window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          320 * o.scale, 240 * o.scale, 0);
+    SDL_Renderer *renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture *texture =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 320, 240) : nullptr;
+    if (!texture) {
+        std::fprintf(stderr, "%s: no window: %s (run with --headless for pictures instead)\n", o.name.c_str(),
+                     SDL_GetError());
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+        return EXIT_RUNNER;
+    }
+    if (!start_machine(o)) {
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return EXIT_RUNNER;
+    }
+    SDL_ShowCursor(SDL_DISABLE);  // over the window the program draws its own
+
+    Shared shared;
+    Program program(o, shared);
+    std::thread thread([&] { program.run(entry); });
+
+    uint64_t shown = 0;
+    int width = 320, height = 240;     // of the frame shown
+    int tex_w = 320, tex_h = 240;      // of the texture
+    std::vector<uint8_t> rgb(static_cast<size_t>(320) * 240 * 3);
+    for (bool running = true; running;) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 8)) {
+            do {
+                std::lock_guard<std::mutex> g(shared.lock);
+                switch (e.type) {
+                case SDL_QUIT: shared.closed = true; break;
+                case SDL_MOUSEMOTION:
+                    shared.pointer_x = e.motion.x / o.scale;
+                    shared.pointer_y = e.motion.y / o.scale;
+                    shared.pointer_changes++;
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP: {
+                    uint16_t bit = e.button.button == SDL_BUTTON_LEFT    ? sim::MOUSE_LEFT
+                                   : e.button.button == SDL_BUTTON_RIGHT ? sim::MOUSE_RIGHT
+                                   : e.button.button == SDL_BUTTON_MIDDLE ? sim::MOUSE_MIDDLE
+                                                                          : 0;
+                    if (e.type == SDL_MOUSEBUTTONDOWN)
+                        shared.buttons |= bit;
+                    else
+                        shared.buttons &= static_cast<uint16_t>(~bit);
+                    shared.pointer_x = e.button.x / o.scale;
+                    shared.pointer_y = e.button.y / o.scale;
+                    shared.pointer_changes++;
+                    break;
+                }
+                default: break;
+                }
+            } while (SDL_PollEvent(&e));
+        }
+        bool fresh = false;
+        {
+            std::lock_guard<std::mutex> g(shared.lock);
+            if (shared.done || shared.closed)
+                running = false;
+            if (shared.frame_number != shown && shared.frame.width > 0) {
+                shown = shared.frame_number;
+                width = shared.frame.width;
+                height = shared.frame.height;
+                rgb.resize(static_cast<size_t>(width) * height * 3);
+                for (size_t i = 0; i < shared.frame.index.size(); i++) {
+                    const uint8_t *c = shared.frame.rgb[shared.frame.index[i]];
+                    rgb[3 * i] = c[0], rgb[3 * i + 1] = c[1], rgb[3 * i + 2] = c[2];
+                }
+                fresh = true;
+            }
+        }
+        if (fresh) {
+            if (width != tex_w || height != tex_h) {
+                SDL_DestroyTexture(texture);
+                texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width,
+                                            height);
+                tex_w = width, tex_h = height;
+            }
+            SDL_UpdateTexture(texture, nullptr, rgb.data(), width * 3);
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+        }
+    }
+    thread.join();
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return program.status();
+}
+
+} // namespace host

@@ -1,0 +1,167 @@
+#include "mouse.h"
+
+#include "bus.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+// Reset's answer in BX: three buttons, as DOSBox's driver reports them.
+constexpr uint16_t button_count = 3;
+constexpr uint32_t bda_video_mode = 0x449;
+
+// The conditions of the handler's AX that each button's change makes.
+struct ButtonConditions {
+    uint16_t button, pressed, released;
+};
+constexpr ButtonConditions button_conditions[] = {
+    {MOUSE_LEFT, 0x02, 0x04},
+    {MOUSE_RIGHT, 0x08, 0x10},
+    {MOUSE_MIDDLE, 0x20, 0x40},
+};
+constexpr uint16_t moved = 0x01;
+
+int16_t clamp(int32_t v, int16_t lo, int16_t hi) { return static_cast<int16_t>(std::clamp<int32_t>(v, lo, hi)); }
+
+// Function 0x00: the defaults of the 640x200 virtual screen, position at
+// its centre, no handler, nothing counted; the buttons are as they are.
+void reset(MouseDriver &m) {
+    uint16_t buttons = m.buttons;
+    m = MouseDriver{};
+    m.present = true;
+    m.buttons = buttons;
+    m.max_x = 639;
+    m.max_y = 199;
+    m.x = static_cast<int16_t>((m.max_x + 1) / 2);
+    m.y = static_cast<int16_t>((m.max_y + 1) / 2);
+}
+
+// Functions 0x07 and 0x08: a minimum above the maximum counts as the
+// maximum, and the position moves into the new range.
+void set_range(int16_t &min, int16_t &max, int16_t &pos, uint16_t a, uint16_t b) {
+    min = static_cast<int16_t>(a);
+    max = static_cast<int16_t>(b);
+    if (min > max)
+        std::swap(min, max);
+    pos = clamp(pos, min, max);
+}
+
+// The column as the driver reports it in the current video mode.
+uint16_t column(const Bus &bus) {
+    uint16_t x = static_cast<uint16_t>(bus.mouse.x);
+    return bus.memory[bda_video_mode] == 0x13 ? static_cast<uint16_t>(x & 0xFFFE) : x;
+}
+
+void service(Bus &bus, REGS &r) {
+    MouseDriver &m = bus.mouse;
+    switch (r.ax) {
+    case 0x00:
+        reset(m);
+        r.ax = 0xFFFF;
+        r.bx = button_count;
+        break;
+    case 0x03:
+        r.bx = m.buttons;
+        r.cx = column(bus);
+        r.dx = static_cast<uint16_t>(m.y);
+        break;
+    case 0x04:
+        m.x = clamp(static_cast<int16_t>(r.cx), m.min_x, m.max_x);
+        m.y = clamp(static_cast<int16_t>(r.dx), m.min_y, m.max_y);
+        break;
+    case 0x07: set_range(m.min_x, m.max_x, m.x, r.cx, r.dx); break;
+    case 0x08: set_range(m.min_y, m.max_y, m.y, r.cx, r.dx); break;
+    case 0x0C:
+        m.mask = r.cx;
+        m.handler = {r.es, r.dx};
+        break;
+    case 0x0F:
+        m.ratio_x = r.cx;
+        m.ratio_y = r.dx;
+        break;
+    default: break;  // not served: the registers stay as they came
+    }
+}
+
+// A ratio of 0 mickeys per 8 pixels moves as 1 does.
+int32_t per8(uint16_t ratio) { return std::max<int32_t>(ratio, 1); }
+
+// The whole pixels that mickeys make at ratio; the rest, in eighths of a
+// mickey, stays in remainder for the next event.
+int32_t pixels(int16_t mickeys, uint16_t ratio, int32_t &remainder) {
+    int32_t eighths = remainder + 8 * static_cast<int32_t>(mickeys);
+    int32_t p = eighths / per8(ratio);  // towards zero: the fraction keeps the sign of the motion
+    remainder = eighths - p * per8(ratio);
+    return p;
+}
+
+int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
+// The fewest mickeys that make want pixels at ratio from remainder; more
+// pixels when one mickey is more than one pixel.
+int16_t mickeys_for(int32_t want, uint16_t ratio, int32_t remainder) {
+    int64_t eighths = static_cast<int64_t>(want) * per8(ratio) - remainder, m = 0;
+    if (want > 0)
+        m = ceil_div(eighths, 8);
+    else if (want < 0)
+        m = floor_div(eighths, 8);
+    return static_cast<int16_t>(std::clamp<int64_t>(m, INT16_MIN, INT16_MAX));
+}
+
+} // namespace
+
+void install_mouse_driver(Bus &bus, MouseDriverKind kind) {
+    bus.mouse = MouseDriver{};
+    switch (kind) {
+    case MouseDriverKind::Present:
+        reset(bus.mouse);
+        bus.install_service(0x33, [&bus](REGS &regs) { service(bus, regs); });
+        break;
+    case MouseDriverKind::NullVector:
+        bus.services[0x33] = nullptr;
+        bus.set_vector(0x33, {0x0000, 0x0000});
+        break;
+    case MouseDriverKind::IretVector:
+        bus.services[0x33] = nullptr;
+        bus.set_vector(0x33, iret_entry);
+        break;
+    }
+}
+
+void mouse_event(Bus &bus, int16_t mickeys_x, int16_t mickeys_y, uint16_t buttons) {
+    if (!bus.mouse.present)
+        return;
+    bus.run_interrupt([&] {
+        MouseDriver &m = bus.mouse;
+        m.x = clamp(m.x + pixels(mickeys_x, m.ratio_x, m.remainder_x), m.min_x, m.max_x);
+        m.y = clamp(m.y + pixels(mickeys_y, m.ratio_y, m.remainder_y), m.min_y, m.max_y);
+        m.counted_x = static_cast<uint16_t>(m.counted_x + mickeys_x);
+        m.counted_y = static_cast<uint16_t>(m.counted_y + mickeys_y);
+
+        uint16_t condition = mickeys_x || mickeys_y ? moved : 0;
+        for (const ButtonConditions &c : button_conditions) {
+            bool was = m.buttons & c.button, is = buttons & c.button;
+            if (is && !was)
+                condition |= c.pressed;
+            if (was && !is)
+                condition |= c.released;
+        }
+        m.buttons = buttons & (MOUSE_LEFT | MOUSE_RIGHT | MOUSE_MIDDLE);
+
+        uint16_t reported = condition & m.mask;
+        if (reported)
+            bus.call_far(m.handler, {reported, m.buttons, column(bus), static_cast<uint16_t>(m.y), m.counted_x,
+                                     m.counted_y, 0});
+    });
+}
+
+void mouse_move_to(Bus &bus, int16_t x, int16_t y, uint16_t buttons) {
+    const MouseDriver &m = bus.mouse;
+    int32_t dx = clamp(x, m.min_x, m.max_x) - m.x, dy = clamp(y, m.min_y, m.max_y) - m.y;
+    mouse_event(bus, mickeys_for(dx, m.ratio_x, m.remainder_x), mickeys_for(dy, m.ratio_y, m.remainder_y), buttons);
+}
+
+} // namespace sim
