@@ -1,10 +1,13 @@
 // The demonstration program: a test picture drawn with the graphics
-// library, with a palette fade.
+// library, with a palette fade; then the mouse library's cursor over it,
+// its shape stepped with the left button, until the right button ends it.
 #include "graphics/modex.h"
+#include "mouse/mouse.h"
 
 #include "platform/pc.h"
 
-uint8_t i;  // step of the fade
+uint8_t i;          // step of the fade
+uint8_t count = 1;  // the shape the next left click selects
 
 int main() {
     setmodex();
@@ -29,6 +32,28 @@ int main() {
     textxy(100, 220, "the cursor.", 11, 0, 4);
     textxy(50, 230, "Press the right button to exit.", 31, 0, 4);
 
+    if (minitialize(50, 150, 7) == 0) {
+        settext();
+        static const char message[] = "Mouse is not installed.  Terminating. \n";
+        writeout(message, sizeof message - 1);
+        exitprogram(0);
+    }
+    mshowcursor();
+    for (;;) {
+        if (mrightpressed())
+            break;
+        if (mleftpressed()) {
+            if (count <= 6) {
+                setcursshape(count);
+                count++;
+            } else if (count == 7) {
+                setcursshape(7);
+                count = 0;
+            }
+        }
+    }
+    mhidecursor();
+    muninitialize();
     settext();
     return 0;
 }

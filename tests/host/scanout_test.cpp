@@ -1,6 +1,7 @@
 // The picture the adapter shows: mode 0x13, the planar mode, the demo's
 // test picture, and wrong register values showing as wrong pictures.
 #include "machine.h"
+#include "platform/sim/mouse.h"
 
 #include "platform/sim/bios.h"
 #include "platform/sim/font.h"
@@ -142,10 +143,13 @@ class Demo : public ::testing::Test {
     // Runs the demo, on a machine just powered on unless the caller has set
     // one up, and keeps the last frame shown in a graphics mode, taken just
     // before each mode set.
+    // The drawing phase: without a mouse driver the demo ends after it.
     static sim::Frame run_demo(bool power_on = true) {
         if (power_on)
             sim::power_on(sim::default_font_path);
         sim::Bus &bus = sim::pc();
+        sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
+        bus.output = [](const char *, size_t) {};
         bus.trace.recording = false;
         sim::Frame last;
         bus.before_mode_set = [&] {
