@@ -3,10 +3,10 @@
 # and configures a build directory. Sourced by demo.sh and test.sh.
 set -euo pipefail
 
-# Packages: compiler and build, test and benchmark libraries, image, GIF and
-# window libraries and the font
-# for the virtual PC, DOSBox and an X server for the DOS and window tests, and the
-# console font of the IBM 8x8 design that a DOS test compares with.
+# Packages: compiler and build, test and benchmark libraries, the image, GIF
+# and window libraries and the font of the virtual PC; DOSBox and an X
+# server for the DOS and window tests, and the console font of the IBM 8x8
+# design that a DOS test compares with.
 MODEX_BUILD_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libgif-dev libsdl2-dev
   console-setup-linux)
 MODEX_DOS_PACKAGES=(dosbox xvfb xdotool imagemagick binutils console-data)
