@@ -6,9 +6,11 @@
 #include "platform/sim/mouse.h"
 #include "platform/sim/scanout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace host {
 
@@ -49,6 +51,7 @@ class Recorder {
     }
 
     void snapshot(const std::string &name) {
+        taken_.push_back(name);
         sim::Frame f = sim::scanout(bus_.vga);
         std::string path = o_.out + "/" + name + ".png", why;
         if (f.width <= 0) {
@@ -62,7 +65,12 @@ class Recorder {
     }
 
     // The pictures of the whole run; false if one could not be written.
-    bool finish() {
+    bool finish(const Script &script) {
+        for (const ScriptEvent &e : script.events)
+            if (e.action == Action::Snapshot &&
+                std::find(taken_.begin(), taken_.end(), e.name) == taken_.end())
+                std::fprintf(stderr, "%s: snapshot %s (line %d) not taken: the program ended at %.2f s\n",
+                             o_.name.c_str(), e.name.c_str(), e.line, static_cast<double>(bus_.clock.ns) / 1e9);
         show(sim::scanout(bus_.vga));
         bool ok = !failed_;
         if (failed_ && !error_.empty())
@@ -94,6 +102,7 @@ class Recorder {
     GifWriter gif_;
     sim::Frame last_;
     uint64_t seen_ = ~0ull;
+    std::vector<std::string> taken_;
     bool failed_ = false;
     std::string error_;
 };
@@ -158,7 +167,12 @@ int run_headless(const Options &o, const Script &script, ProgramEntry entry) {
     schedule(o, script, bus, recorder);
     int status = run_entry(o, entry);
     bus.before_mode_set = nullptr;
-    bool pictures = recorder.finish();
+    bool pictures = recorder.finish(script);
+    if (bus.mouse.mask != 0)
+        std::fprintf(stderr,
+                     "%s: warning: the program ended with its mouse event handler still installed; on a PC the "
+                     "driver would go on calling into freed memory\n",
+                     o.name.c_str());
     return pictures || status ? status : EXIT_RUNNER;
 }
 
