@@ -8,7 +8,16 @@
 # program's entry. Include this file after the libraries are defined.
 
 set(MODEX_USER_DOS_PROGRAMS "${CMAKE_BINARY_DIR}/dos-user-programs.cmake")
-file(WRITE "${MODEX_USER_DOS_PROGRAMS}" "# written by modex_add_program(); read by the DOS build\n")
+set_property(GLOBAL PROPERTY MODEX_USER_DOS_LINES "")
+
+# The DOS build includes this file; it is rewritten only when it changes,
+# so that the DOS build is configured again only then.
+function(modex_write_dos_programs)
+  get_property(lines GLOBAL PROPERTY MODEX_USER_DOS_LINES)
+  file(WRITE "${MODEX_USER_DOS_PROGRAMS}.new" "# written by modex_add_program(); read by the DOS build\n${lines}")
+  configure_file("${MODEX_USER_DOS_PROGRAMS}.new" "${MODEX_USER_DOS_PROGRAMS}" COPYONLY)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL modex_write_dos_programs)
 
 function(modex_add_program name)
   if(NOT name MATCHES "^[A-Za-z0-9_]+$" OR name MATCHES "^.........")
@@ -40,5 +49,5 @@ int main(int argc, char **argv) { return host::run_program(\"${name}\", ${name}_
 
   # the DOS build adds NAME.COM from the same sources
   string(TOUPPER ${name} upper)
-  file(APPEND "${MODEX_USER_DOS_PROGRAMS}" "add_dos_program(${upper} \"${sources}\")\n")
+  set_property(GLOBAL APPEND_STRING PROPERTY MODEX_USER_DOS_LINES "add_dos_program(${upper} \"${sources}\")\n")
 endfunction()
