@@ -1,8 +1,10 @@
 #!/bin/sh
-# Builds the graphics benchmark (release build) and runs it.
+# Builds the graphics and the cursor benchmarks (release build) and runs
+# them.
 #   bench/run.sh [BUILD_DIR] [benchmark options...]
 # BUILD_DIR defaults to build-bench in the source tree; options go to
-# graphics-bench, e.g. --benchmark_filter=xbar or --benchmark_min_time=0.1.
+# graphics-bench and cursor-bench, e.g. --benchmark_filter=xbar or
+# --benchmark_min_time=0.1.
 # The exit status is 1 when an access count misses its bound.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,5 +15,8 @@ if [ ! -f "$build/bench/Makefile" ]; then
     echo "run.sh: Google Benchmark not found (Debian package libbenchmark-dev)" >&2
     exit 2
 fi
-make -C "$build" -j"$(nproc)" graphics-bench >/dev/null
-exec "$build/bench/graphics-bench" "$@"
+make -C "$build" -j"$(nproc)" graphics-bench cursor-bench >/dev/null
+status=0
+"$build/bench/graphics-bench" "$@" || status=1
+"$build/bench/cursor-bench" "$@" || status=1
+exit $status

@@ -44,10 +44,19 @@ dump)
     echo "FAIL: font $font is missing (Debian package console-data)"
     exit 1
   fi
-  MODEX_FONT=${font:-${MODEX_FONT:-}} "$DOS_PC_RUN" "$program" "$work/pc.bin"
-  "$DOSBOX_RUN" --quiet --dir "$work/c" --stdout OUT.BIN --timeout 120 "$com"
+  # A program that checks something itself reports a failure by its exit
+  # status; the dumps are compared all the same.
+  pc_status=0 dos_status=0
+  MODEX_FONT=${font:-${MODEX_FONT:-}} "$DOS_PC_RUN" "$program" "$work/pc.bin" || pc_status=$?
+  "$DOSBOX_RUN" --quiet --dir "$work/c" --stdout OUT.BIN --timeout 120 "$com" || dos_status=$?
   echo "dumps: virtual PC $work/pc.bin, DOSBox $work/c/OUT.BIN"
-  "$DOS_DUMP_DIFF" "$work/pc.bin" "$work/c/OUT.BIN" "${allow[@]}"
+  diff_status=0
+  "$DOS_DUMP_DIFF" "$work/pc.bin" "$work/c/OUT.BIN" "${allow[@]}" || diff_status=$?
+  if [ $pc_status -ne 0 ] || [ $dos_status -ne 0 ]; then
+    echo "FAIL: the program ended with status $pc_status on the virtual PC, $dos_status in DOSBox"
+    exit 1
+  fi
+  exit $diff_status
   ;;
 picture)
   [ $# -ge 1 ] || { echo "compare.sh: picture needs the moments of the screenshots" >&2; exit 2; }

@@ -20,6 +20,8 @@
 int drawing_main();
 int primitives_main();
 int biosstate_main();
+int mousedrv_main();
+int cursor_main();
 
 namespace {
 
@@ -32,6 +34,8 @@ const Program programs[] = {
     {"drawing", drawing_main},
     {"primitives", primitives_main},
     {"biosstate", biosstate_main},
+    {"mousedrv", mousedrv_main},
+    {"cursor", cursor_main},
 };
 
 // How DOSBox widens a 6-bit DAC value to the 8 bits of its window, as
