@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,26 +98,42 @@ bool GifWriter::put(uint64_t until_ns, std::string &error) {
     if (cs > 65535)
         cs = 65535;
     written_cs_ += cs;
+    // Only the rectangle that changed since the last frame, drawn over it,
+    // when the palette is the same: a cursor move is a few hundred bytes.
+    const sim::Frame &f = pending_;
+    int left = 0, top = 0, right = f.width, bottom = f.height;
+    if (written_ > 0 && std::memcmp(f.rgb, shown_.rgb, sizeof f.rgb) == 0) {
+        left = f.width, top = f.height, right = 0, bottom = 0;
+        for (int y = 0; y < f.height; y++)
+            for (int x = 0; x < f.width; x++)
+                if (f.at(x, y) != shown_.at(x, y)) {
+                    left = std::min(left, x), right = std::max(right, x + 1);
+                    top = std::min(top, y), bottom = std::max(bottom, y + 1);
+                }
+        if (right == 0)  // nothing moved: one pixel stands for the frame
+            left = top = 0, right = bottom = 1;
+    }
     GraphicsControlBlock gcb = {};
-    gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+    gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.DelayTime = static_cast<int>(cs);
     gcb.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType ext[4];
     size_t n = EGifGCBToExtension(&gcb, ext);
     GifColorType colours[256];
     for (int i = 0; i < 256; i++)
-        colours[i] = {pending_.rgb[i][0], pending_.rgb[i][1], pending_.rgb[i][2]};
+        colours[i] = {f.rgb[i][0], f.rgb[i][1], f.rgb[i][2]};
     ColorMapObject *map = GifMakeMapObject(256, colours);
     bool ok = map && EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) != GIF_ERROR &&
-              EGifPutImageDesc(gif_, 0, 0, pending_.width, pending_.height, false, map) != GIF_ERROR;
-    for (int y = 0; ok && y < pending_.height; y++)
-        ok = EGifPutLine(gif_, pending_.index.data() + static_cast<size_t>(y) * pending_.width, pending_.width) !=
-             GIF_ERROR;
+              EGifPutImageDesc(gif_, left, top, right - left, bottom - top, false, map) != GIF_ERROR;
+    for (int y = top; ok && y < bottom; y++)
+        ok = EGifPutLine(gif_, const_cast<uint8_t *>(f.index.data()) + static_cast<size_t>(y) * f.width + left,
+                         right - left) != GIF_ERROR;
     GifFreeMapObject(map);
     if (!ok) {
         error = path_ + ": " + gif_error(gif_->Error);
         return false;
     }
+    shown_ = f;
     written_++;
     return true;
 }

@@ -37,6 +37,7 @@ class GifWriter {
     std::string path_;
     GifFileType *gif_ = nullptr;
     sim::Frame pending_;  // the last change, written when the next one comes
+    sim::Frame shown_;    // what the written frames add up to
     uint64_t pending_ns_ = 0;
     bool have_pending_ = false;
     uint64_t written_cs_ = 0;  // centiseconds of frames written so far

@@ -107,42 +107,77 @@ class Recorder {
     std::string error_;
 };
 
-// The script's events as interrupts of the mouse hardware and moments of
-// the snapshots; the end of the run when the script and the timeout are
-// both over.
-void schedule(const Options &o, const Script &script, sim::Bus &bus, Recorder &recorder) {
-    uint16_t buttons = 0;
-    uint64_t end = static_cast<uint64_t>(o.timeout * 1e9);
-    for (const ScriptEvent &e : script.events) {
-        end = std::max(end, e.ns);
-        switch (e.action) {
-        case Action::Move: {
-            int16_t x = e.x, y = e.y;
-            uint16_t b = buttons;
-            bus.interrupt_at(e.ns, [&bus, x, y, b] { sim::mouse_move_to(bus, x, y, b); });
-            break;
-        }
-        case Action::Press:
-        case Action::Release: {
-            buttons = e.action == Action::Press ? (buttons | e.buttons) : (buttons & ~e.buttons);
-            uint16_t b = buttons;
-            bus.interrupt_at(e.ns, [&bus, b] { sim::mouse_event(bus, 0, 0, b); });
-            break;
-        }
-        case Action::Snapshot: {
-            std::string name = e.name;
-            bus.at_time(e.ns, [&recorder, name] { recorder.snapshot(name); });
-            break;
-        }
+// Plays the script: its mouse events as interrupts of the mouse hardware,
+// its snapshots as moments of the run, each scheduled only when the one
+// before has come, so that the machine never holds more than one of each
+// however long the script is; then the end of the run, once the script
+// and the timeout are both over.
+class Player {
+  public:
+    Player(const Options &o, const Script &script, sim::Bus &bus, Recorder &recorder)
+        : bus_(bus), recorder_(recorder) {
+        uint16_t buttons = 0;
+        end_ = static_cast<uint64_t>(o.timeout * 1e9);
+        for (const ScriptEvent &e : script.events) {
+            end_ = std::max(end_, e.ns);
+            if (e.action == Action::Snapshot) {
+                snapshots_.push_back(&e);
+                continue;
+            }
+            if (e.action == Action::Press)
+                buttons |= e.buttons;
+            else if (e.action == Action::Release)
+                buttons &= static_cast<uint16_t>(~e.buttons);
+            mouse_.push_back({&e, buttons});
         }
     }
-    double seconds = static_cast<double>(end) / 1e9;
-    bus.at_time(end, [seconds] {
-        char why[96];
-        std::snprintf(why, sizeof why, "still running at %.2f virtual seconds (--timeout); stopped", seconds);
-        throw RunStop{EXIT_TIMEOUT, why};
-    });
-}
+
+    void start() {
+        next_mouse();
+        next_snapshot();
+        double seconds = static_cast<double>(end_) / 1e9;
+        bus_.at_time(end_, [seconds] {
+            char why[96];
+            std::snprintf(why, sizeof why, "still running at %.2f virtual seconds (--timeout); stopped", seconds);
+            throw RunStop{EXIT_TIMEOUT, why};
+        });
+    }
+
+  private:
+    struct MouseEvent {
+        const ScriptEvent *event;
+        uint16_t buttons;  // the buttons' state after it
+    };
+
+    void next_mouse() {
+        if (mouse_at_ == mouse_.size())
+            return;
+        bus_.interrupt_at(mouse_[mouse_at_].event->ns, [this] {
+            const MouseEvent &m = mouse_[mouse_at_++];
+            if (m.event->action == Action::Move)
+                sim::mouse_move_to(bus_, m.event->x, m.event->y, m.buttons);
+            else
+                sim::mouse_event(bus_, 0, 0, m.buttons);
+            next_mouse();
+        });
+    }
+
+    void next_snapshot() {
+        if (snapshot_at_ == snapshots_.size())
+            return;
+        bus_.at_time(snapshots_[snapshot_at_]->ns, [this] {
+            recorder_.snapshot(snapshots_[snapshot_at_++]->name);
+            next_snapshot();
+        });
+    }
+
+    sim::Bus &bus_;
+    Recorder &recorder_;
+    std::vector<MouseEvent> mouse_;
+    std::vector<const ScriptEvent *> snapshots_;
+    size_t mouse_at_ = 0, snapshot_at_ = 0;
+    uint64_t end_ = 0;
+};
 
 } // namespace
 
@@ -164,7 +199,8 @@ int run_headless(const Options &o, const Script &script, ProgramEntry entry) {
     }
     bus.before_mode_set = [&] { recorder.show(sim::scanout(bus.vga)); };
     recorder.refresh();
-    schedule(o, script, bus, recorder);
+    Player player(o, script, bus, recorder);
+    player.start();
     int status = run_entry(o, entry);
     bus.before_mode_set = nullptr;
     bool pictures = recorder.finish(script);
