@@ -176,12 +176,7 @@ uint16_t differences() {
             uint8_t v = peekb(VIDEO_SEG, off);
             if (v == fill(p, off))
                 continue;
-            dump::hex(p, 1);
-            dump::byte(':');
-            dump::hex(off, 4);
-            dump::byte('=');
-            dump::hex(v, 2);
-            dump::byte('\n');
+            dump::planebyte(p, off, v);
             if (!in_library_area(off))
                 elsewhere++;
         } while (++off != 0);

@@ -58,6 +58,16 @@ inline void hex(uint16_t value, int digits) {
         byte(static_cast<uint8_t>("0123456789ABCDEF"[(value >> shift) & 0xF]));
 }
 
+// One plane byte as the line "plane:offset=value".
+inline void planebyte(uint16_t p, uint16_t off, uint8_t v) {
+    hex(p, 1);
+    byte(':');
+    hex(off, 4);
+    byte('=');
+    hex(v, 2);
+    byte('\n');
+}
+
 // Starts the section named name, followed by " " and more when more is given.
 inline void begin(const char *name, const char *more = nullptr) {
     char head[80];

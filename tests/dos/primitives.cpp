@@ -210,12 +210,7 @@ void finish() {
             uint8_t v = peekb(VIDEO_SEG, off);
             if (v == 0)
                 continue;
-            dump::hex(p, 1);
-            dump::byte(':');
-            dump::hex(off, 4);
-            dump::byte('=');
-            dump::hex(v, 2);
-            dump::byte('\n');
+            dump::planebyte(p, off, v);
         } while (++off != 0);
     }
     dump::end();
