@@ -16,14 +16,6 @@ namespace host {
 
 namespace {
 
-// What can change the displayed picture: writes to memory and ports, and
-// software interrupts (a mode set).
-uint64_t changes(const sim::Bus &bus) {
-    const sim::Trace &t = bus.trace;
-    return t.count(sim::Op::Write8) + t.count(sim::Op::Write16) + t.count(sim::Op::Out8) +
-           t.count(sim::Op::Out16) + t.count(sim::Op::Int);
-}
-
 class Recorder {
   public:
     Recorder(const Options &o, sim::Bus &bus) : o_(o), bus_(bus) {}
@@ -33,7 +25,7 @@ class Recorder {
     // Every refresh of the monitor: the picture, if anything could have
     // changed it, into the GIF.
     void refresh() {
-        uint64_t n = changes(bus_);
+        uint64_t n = picture_changes();
         if (n != seen_) {
             seen_ = n;
             show(sim::scanout(bus_.vga));

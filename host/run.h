@@ -38,6 +38,10 @@ int run_entry(const Options &o, ProgramEntry entry);
 int run_headless(const Options &o, const Script &script, ProgramEntry entry);
 int run_window(const Options &o, ProgramEntry entry);
 
+// A count that changes whenever the displayed picture may have: writes
+// to memory and ports, and software interrupts (a mode set).
+uint64_t picture_changes();
+
 // One refresh of a 60 Hz monitor, in nanoseconds.
 constexpr uint64_t refresh_ns = 1000000000 / 60;
 

@@ -63,6 +63,12 @@ int bad_usage(const Options &o, const char *what, const char *arg) {
 
 } // namespace
 
+uint64_t picture_changes() {
+    const sim::Trace &t = sim::pc().trace;
+    return t.count(sim::Op::Write8) + t.count(sim::Op::Write16) + t.count(sim::Op::Out8) +
+           t.count(sim::Op::Out16) + t.count(sim::Op::Int);
+}
+
 bool start_machine(const Options &o) {
     try {
         sim::power_on(o.font);

@@ -4,9 +4,12 @@
 //
 // Only the program's thread touches the virtual PC. At every refresh of
 // the virtual monitor (60 Hz of virtual time) it hands the finished frame
-// to the window, takes the pointer's latest state from it, and sleeps
-// until real time has caught up with virtual time, so that a program
-// that spins costs little and a wait lasts as long as it says.
+// to the window, takes the oldest change of the pointer not yet delivered
+// as one event of the mouse hardware, and sleeps until real time has
+// caught up with virtual time, so that a program that spins costs little
+// and a wait lasts as long as it says. One event a refresh keeps a click's
+// press and release apart, however quickly they came, so that a program
+// that polls sees the press.
 #include "host/run.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,16 +31,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The pointer after one of its changes, in VGA pixels.
+struct PointerState {
+    int x = 0, y = 0;
+    uint16_t buttons = 0;
+    bool motion_only = false;  // a move, the buttons as they were
+};
+
 // What the two threads share, under the lock.
 struct Shared {
     std::mutex lock;
     sim::Frame frame;        // the last finished frame
     uint64_t frame_number = 0;
-    int pointer_x = 0, pointer_y = 0;  // in VGA pixels
-    uint16_t buttons = 0;
-    uint64_t pointer_changes = 0;      // counts every change of the above
+    uint16_t buttons = 0;              // the host buttons held now
+    std::deque<PointerState> pointer;  // changes not yet delivered, oldest first
     bool closed = false;               // the window was closed
     bool done = false;                 // the program has ended
+
+    // A change of the pointer; a move after a move replaces it, so that
+    // only button changes queue up.
+    void pointer_change(int x, int y, bool motion_only) {
+        if (motion_only && !pointer.empty() && pointer.back().motion_only)
+            pointer.pop_back();
+        pointer.push_back({x, y, buttons, motion_only});
+    }
 };
 
 class Program {
@@ -55,7 +73,12 @@ class Program {
     int status() const { return status_; }
 
   private:
+    // The picture to the window, when it may have changed since the last.
     void publish() {
+        uint64_t n = picture_changes();
+        if (n == published_)
+            return;
+        published_ = n;
         sim::Frame f = sim::scanout(sim::pc().vga);
         std::lock_guard<std::mutex> g(shared_.lock);
         shared_.frame = std::move(f);
@@ -65,20 +88,23 @@ class Program {
     void refresh() {
         sim::Bus &bus = sim::pc();
         publish();
-        int x, y;
-        uint16_t buttons;
-        bool moved;
+        PointerState p;
+        bool changed = false;
         {
             std::lock_guard<std::mutex> g(shared_.lock);
             if (shared_.closed)
                 throw RunStop{EXIT_CLOSED, "the window was closed; the program was stopped"};
-            moved = shared_.pointer_changes != seen_changes_;
-            seen_changes_ = shared_.pointer_changes;
-            x = shared_.pointer_x, y = shared_.pointer_y, buttons = shared_.buttons;
+            if (!shared_.pointer.empty()) {
+                p = shared_.pointer.front();
+                shared_.pointer.pop_front();
+                changed = true;
+            }
         }
-        if (moved) {
-            int16_t tx = static_cast<int16_t>(x), ty = static_cast<int16_t>(y);
-            bus.interrupt_after(1, [&bus, tx, ty, buttons] { sim::mouse_move_to(bus, tx, ty, buttons); });
+        // due now: by time, since a polling loop may make no accesses
+        if (changed) {
+            int16_t tx = static_cast<int16_t>(p.x), ty = static_cast<int16_t>(p.y);
+            uint16_t buttons = p.buttons;
+            bus.interrupt_at(bus.clock.ns, [&bus, tx, ty, buttons] { sim::mouse_move_to(bus, tx, ty, buttons); });
         }
         // real time catches up with virtual time
         auto due = start_ + std::chrono::nanoseconds(bus.clock.ns);
@@ -90,7 +116,7 @@ class Program {
     const Options &o_;
     Shared &shared_;
     Clock::time_point start_;
-    uint64_t seen_changes_ = 0;
+    uint64_t published_ = ~0ull;  // picture_changes() at the last frame handed over
     int status_ = 0;
 };
 
@@ -142,11 +168,7 @@ int run_window(const Options &o, ProgramEntry entry) {
                 std::lock_guard<std::mutex> g(shared.lock);
                 switch (e.type) {
                 case SDL_QUIT: shared.closed = true; break;
-                case SDL_MOUSEMOTION:
-                    shared.pointer_x = e.motion.x / o.scale;
-                    shared.pointer_y = e.motion.y / o.scale;
-                    shared.pointer_changes++;
-                    break;
+                case SDL_MOUSEMOTION: shared.pointer_change(e.motion.x / o.scale, e.motion.y / o.scale, true); break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP: {
                     uint16_t bit = e.button.button == SDL_BUTTON_LEFT    ? sim::MOUSE_LEFT
@@ -157,9 +179,7 @@ int run_window(const Options &o, ProgramEntry entry) {
                         shared.buttons |= bit;
                     else
                         shared.buttons &= static_cast<uint16_t>(~bit);
-                    shared.pointer_x = e.button.x / o.scale;
-                    shared.pointer_y = e.button.y / o.scale;
-                    shared.pointer_changes++;
+                    shared.pointer_change(e.button.x / o.scale, e.button.y / o.scale, false);
                     break;
                 }
                 default: break;

@@ -5,11 +5,12 @@ set -euo pipefail
 
 # Packages: compiler and build, test and benchmark libraries, the image, GIF
 # and window libraries and the font of the virtual PC; DOSBox and an X
-# server for the DOS and window tests, and the console font of the IBM 8x8
-# design that a DOS test compares with.
+# server for the DOS and window tests, QEMU's PC (qemu-system-x86 brings
+# SeaBIOS and SeaVGABIOS) for the DOS tests on a second PC, and the console
+# font of the IBM 8x8 design that a DOS test compares with.
 MODEX_BUILD_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libgif-dev libsdl2-dev
   console-setup-linux)
-MODEX_DOS_PACKAGES=(dosbox xvfb xdotool imagemagick binutils console-data)
+MODEX_DOS_PACKAGES=(dosbox xvfb xdotool imagemagick binutils console-data qemu-system-x86)
 
 modex_install() {
   local missing=()

@@ -1,12 +1,14 @@
 // dos-pc-run: runs one of the DOS test programs on the virtual PC and writes
 // what it sent to standard output into a file, the dump to compare with the
-// one the same program writes in DOSBox.
+// one the same program writes in DOSBox or on QEMU.
 //
-//   dos-pc-run PROGRAM OUT [--frame PNG]
+//   dos-pc-run PROGRAM OUT [--frame PNG] [--dac dosbox|qemu] [--no-mouse]
 //
 // --frame also writes the picture the adapter shows when the program ends,
-// its DAC values widened to 8 bits as DOSBox widens them, for comparison
-// with a screenshot.
+// its DAC values widened to 8 bits as DOSBox widens them (or, with --dac
+// qemu, as QEMU's VGA does), for comparison with a screenshot. --no-mouse
+// runs the program without a mouse driver, vector 0x33 at an IRET, as on a
+// PC whose BIOS sets every vector and no driver is loaded.
 #include "host/png.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/scanout.h"
@@ -43,8 +45,12 @@ const Program programs[] = {
 // is 255 and 0x2A is 170.
 uint8_t dosbox_expand(uint8_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
 
+// How QEMU's standard VGA widens it, as measured with DACPROBE.COM: the
+// lowest bit repeated below, so that 0x3F is 255, 0x2A is 168 and 0x01 is 7.
+uint8_t qemu_expand(uint8_t v) { return static_cast<uint8_t>(v << 2 | (v & 1) * 3); }
+
 int usage() {
-    std::fprintf(stderr, "usage: dos-pc-run PROGRAM OUT [--frame PNG]\nprograms:");
+    std::fprintf(stderr, "usage: dos-pc-run PROGRAM OUT [--frame PNG] [--dac dosbox|qemu] [--no-mouse]\nprograms:");
     for (const Program &p : programs)
         std::fprintf(stderr, " %s", p.name);
     std::fprintf(stderr, "\n");
@@ -54,8 +60,29 @@ int usage() {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--frame") == 0))
+    if (argc < 3)
         return usage();
+    const char *frame_path = nullptr;
+    uint8_t (*expand)(uint8_t) = dosbox_expand;
+    bool no_mouse = false;
+    for (int i = 3; i < argc; i++) {
+        std::string option = argv[i];
+        if (option == "--frame" && i + 1 < argc) {
+            frame_path = argv[++i];
+        } else if (option == "--dac" && i + 1 < argc) {
+            std::string machine = argv[++i];
+            if (machine == "dosbox")
+                expand = dosbox_expand;
+            else if (machine == "qemu")
+                expand = qemu_expand;
+            else
+                return usage();
+        } else if (option == "--no-mouse") {
+            no_mouse = true;
+        } else {
+            return usage();
+        }
+    }
     const Program *program = nullptr;
     for (const Program &p : programs)
         if (std::strcmp(p.name, argv[1]) == 0)
@@ -70,6 +97,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     sim::Bus &bus = sim::pc();
+    if (no_mouse)
+        sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
     bus.trace.recording = false;
     std::string out;
     bus.output = [&out](const char *s, size_t n) { out.append(s, n); };
@@ -89,13 +118,13 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    if (argc == 5) {
+    if (frame_path) {
         sim::Frame frame = sim::scanout(bus.vga);
         for (int i = 0; i < 256; i++)
             for (int k = 0; k < 3; k++)
-                frame.rgb[i][k] = dosbox_expand(bus.vga.dac[i][k]);
+                frame.rgb[i][k] = expand(bus.vga.dac[i][k]);
         std::string error;
-        if (!host::write_png(frame, argv[4], error)) {
+        if (!host::write_png(frame, frame_path, error)) {
             std::fprintf(stderr, "dos-pc-run: %s\n", error.c_str());
             return 1;
         }

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs BENCH.COM on QEMU (TCG, SeaBIOS: the BIOS clock follows the host's)
+# and prints its figures, as tools/dosbox/bench.sh does for DOSBox.
+#
+#   tools/qemu/bench.sh build/dos/BENCH.COM
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bench=${1:?usage: bench.sh BENCH.COM}
+out=$(mktemp /tmp/qemu-bench.XXXXXX)
+trap 'rm -f "$out"' EXIT
+"$here/run.sh" --quiet --timeout 300 --stdout "$out" "$bench"
+echo "# $(${QEMU:-qemu-system-i386} --version | head -1), TCG, host clock"
+tr -d '\r' < "$out"
