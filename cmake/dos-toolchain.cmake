@@ -12,8 +12,18 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(MODEX_DOS_CODE_FLAGS
   "-m16 -march=i386 -ffreestanding -fno-pic -fno-pie -fno-stack-protector -fcf-protection=none")
+# Size first: -Os; functions inlined when called once or declared inline,
+# not because GCC judges them small (it judges by 32-bit code, where the
+# prefixes fall on other instructions); no loop header copies; data
+# aligned only as the ABI requires. Arguments go in EAX, EDX, ECX and the
+# callee pops the rest (-mrtd). partial_reg_stall keeps 16-bit moves and
+# arithmetic 16-bit instead of widening them to 32 bits, which in 16-bit
+# code costs a prefix byte rather than saving one. platform/dos compiles
+# the routines that run once a pixel or a byte for speed and adds
+# link-time optimisation (its README.md has the sizes).
 set(CMAKE_CXX_FLAGS_INIT
-  "${MODEX_DOS_CODE_FLAGS} -Os -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer \
+  "${MODEX_DOS_CODE_FLAGS} -Os -mregparm=3 -mrtd -mtune-ctrl=partial_reg_stall -malign-data=abi \
+-fno-inline-small-functions -fno-tree-ch -mpreferred-stack-boundary=2 -fomit-frame-pointer \
 -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-unwind-tables \
 -ffunction-sections -fdata-sections")
 set(CMAKE_ASM_FLAGS_INIT "${MODEX_DOS_CODE_FLAGS}")

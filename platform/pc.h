@@ -4,6 +4,17 @@
 // segment:offset, an int86-style software interrupt, the interrupt flag.
 // Every 16-bit quantity is uint16_t/int16_t; callers do their own modulo
 // 65536 arithmetic so that every build computes the same thing.
+//
+// The declarations below are the whole interface. How a machine provides
+// them is its own affair: at the end this header includes "pc_machine.h",
+// which the build finds in the machine's folder through the include path
+// (platform/dos for the DOS build, platform/sim for the virtual PC). The
+// DOS one defines the port, far memory, block store and interrupt flag
+// services and int86 inline, so that each compiles into its caller as the
+// instruction or two it stands for; the virtual PC's adds nothing, and
+// every service is a function of platform/sim/pc.cpp that goes through the
+// bus. No code outside platform/ includes pc_machine.h or looks at what it
+// defines.
 #ifndef PLATFORM_PC_H
 #define PLATFORM_PC_H
 
@@ -57,5 +68,8 @@ FARADDR farhandler(FARHANDLER handler);
 void delay(uint16_t ms);
 void writeout(const char *text, uint16_t count);
 [[noreturn]] void exitprogram(uint8_t status);
+
+// The machine's own definitions, found through the include path (see above).
+#include "pc_machine.h"
 
 #endif

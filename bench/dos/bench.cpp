@@ -3,10 +3,14 @@
 // times that doubles until one run of the count lasts at least 40 ticks;
 // the full-page fill and the bare store use the same count, that of the
 // bare store. Glyphs go in rows of 40, so their count is 40 times the
-// rows'. The demo fade's 64 waits of 60 ms are timed the same way.
-// Results go to standard output in text mode, as "name count ticks" lines
-// and ratios per item.
+// rows'. The mouse handler's work when it moves a shown cursor is timed
+// by calling it directly, the driver told to call it no more, as
+// tests/dos/cursor.cpp does. So are 19,200 port writes, a page store's
+// count, which is what an emulator's charge for port I/O shows in, and
+// the demo fade's 64 waits of 60 ms. Results go to standard output in text mode, as "name
+// count ticks" lines and ratios per item.
 #include "graphics/modex.h"
+#include "mouse/mouse.h"
 
 #include "platform/pc.h"
 #include "tests/dos/print.h"
@@ -73,6 +77,32 @@ void lines(uint16_t count) {
         xline(0, 0, 319, 239, 0, static_cast<uint16_t>(k & 0xFF));
 }
 
+// count runs of 19,200 writes of the Map Mask's index, eight to a loop
+void portwrites(uint16_t count) {
+    for (uint16_t k = 0; k < count; k++)
+        for (uint16_t n = 0; n < PAGEBYTES / 8; n++) {
+            outportb(SEQ_INDEX, SEQ_MAP_MASK);
+            outportb(SEQ_INDEX, SEQ_MAP_MASK);
+            outportb(SEQ_INDEX, SEQ_MAP_MASK);
+            outportb(SEQ_INDEX, SEQ_MAP_MASK);
+            outportb(SEQ_INDEX, SEQ_MAP_MASK);
+            outportb(SEQ_INDEX, SEQ_MAP_MASK);
+            outportb(SEQ_INDEX, SEQ_MAP_MASK);
+            outportb(SEQ_INDEX, SEQ_MAP_MASK);
+        }
+}
+
+// count handler calls, the cursor between two places a call: erased,
+// the block under it saved and the shape drawn each time
+void cursormoves(uint16_t count) {
+    for (uint16_t k = 0; k < count; k++) {
+        if (k & 1)
+            MCursorDisplay(0x01, 161, 121);
+        else
+            MCursorDisplay(0x01, 100, 80);
+    }
+}
+
 // the demo's fade: count waits of 60 ms
 void fadewaits(uint16_t count) {
     for (uint16_t k = 0; k < count; k++)
@@ -119,6 +149,19 @@ int main() {
     Result glyph = {"chargen", static_cast<uint32_t>(rows) * ROWGLYPHS, timed(glyphrows, rows)};
     uint16_t nlines = calibrate(lines);
     Result line = {"xline-320px", nlines, timed(lines, nlines)};
+    // the handler installed and removed at once: only the calls here move
+    // the cursor
+    Result move = {"cursor-move", 0, 0};
+    minitialize(160, 120, 15);
+    muninitialize();
+    if (mpresent == 1) {
+        mshowcursor();
+        uint16_t nmoves = calibrate(cursormoves);
+        move = {"cursor-move", nmoves, timed(cursormoves, nmoves)};
+        mhidecursor();
+    }
+    uint16_t nouts = calibrate(portwrites);
+    Result outs = {"outb-19200", nouts, timed(portwrites, nouts)};
     Result fade = {"delay60", 64, timed(fadewaits, 64)};
     settext();
 
@@ -127,6 +170,8 @@ int main() {
     putresult(stos);
     putresult(glyph);
     putresult(line);
+    putresult(move);
+    putresult(outs);
     putresult(fade);
     put("ratio xbar-page/stosb-page ");
     putratio(bar.ticks, stos.ticks);
@@ -137,6 +182,16 @@ int main() {
     put("\r\n");
     put("ratio xline-320px/stosb-page ");
     putratio(static_cast<uint32_t>(line.ticks) * stos.count, static_cast<uint32_t>(stos.ticks) * line.count);
+    put("\r\n");
+    if (move.count == 0) {
+        put("# cursor-move: no mouse driver\r\n");
+    } else {
+        put("ratio cursor-move/stosb-page ");
+        putratio(static_cast<uint32_t>(move.ticks) * stos.count, static_cast<uint32_t>(stos.ticks) * move.count);
+        put("\r\n");
+    }
+    put("ratio outb-19200/stosb-page ");
+    putratio(static_cast<uint32_t>(outs.ticks) * stos.count, static_cast<uint32_t>(stos.ticks) * outs.count);
     put("\r\n");
     put("fade 64 x 60 ms in seconds ");
     putratio(static_cast<uint32_t>(fade.ticks) * 10, 182);

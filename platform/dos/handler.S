@@ -1,9 +1,10 @@
 // Far-call entries for driver callbacks (INT 0x33 function 0x0C and the
 // like). The driver calls with its own DS, ES and stack; an entry saves
-// every register, takes the program's segment for DS, ES and SS and a
-// stack of its own in that segment, hands the driver's AX, BX, CX, DX,
-// SI, DI (and ES) to the C++ handler as a REGS block, then puts all of
-// it back and returns far.
+// every register (FS and GS too), takes the program's segment for DS, ES
+// and SS, the video window for GS (pc_machine.h) and a stack of its own in
+// the program's segment, hands the driver's AX, BX, CX, DX, SI, DI (and
+// ES) to the C++ handler as a REGS block, then puts all of it back and
+// returns far.
 //
 // A call that arrives while a handler is running (the driver called
 // again before the handler disabled interrupts) returns at once: there
@@ -37,6 +38,8 @@ entry\n:
         pushfw
         pushw %ds
         pushw %es
+        pushw %fs
+        pushw %gs
         pushal
         movw $(\n * 4), %bx
         jmp common
@@ -47,13 +50,15 @@ entry\n:
         ENTRY 2
         ENTRY 3
 
-// On the driver's stack from BP up: EDI ESI EBP ESP EBX EDX ECX EAX, ES, DS,
-// FLAGS, return address.
+// On the driver's stack from BP up: EDI ESI EBP ESP EBX EDX ECX EAX, GS, FS,
+// ES, DS, FLAGS, return address.
 common:
         movw %sp, %bp
         movw %cs, %ax
         movw %ax, %ds
         movw %ax, %es
+        movw $0xA000, %ax
+        movw %ax, %gs
         cmpl $0, dos_handlers(%bx)
         je 9f
         cmpb $0, busy
@@ -71,7 +76,7 @@ common:
         movw %ax, regs+8
         movw 0(%bp), %ax
         movw %ax, regs+10
-        movw 32(%bp), %ax
+        movw 36(%bp), %ax
         movw %ax, regs+12
         movw %ss, driver_ss            // onto the handler stack
         movl %esp, driver_esp
@@ -88,6 +93,8 @@ common:
         movl driver_esp, %esp
         movb $0, busy
 9:      popal
+        popw %gs
+        popw %fs
         popw %es
         popw %ds
         popfw                          // the driver's interrupt flag

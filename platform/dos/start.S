@@ -2,7 +2,8 @@
 // segment that CS, DS, ES and SS all hold, with SP near the top of the
 // segment and the rest of memory as it was: the code below zeroes .bss,
 // runs the static constructors, calls main and ends the process with
-// main's result as the exit status.
+// main's result as the exit status. GS holds the video window, segment
+// 0xA000, from here on (pc_machine.h).
 
 // Room the stack needs above the end of .bss.
 #define STACK_MIN 2048
@@ -12,6 +13,8 @@
         .globl _start
 _start:
         cld
+        movw $0xA000, %ax
+        movw %ax, %gs
         movzwl %sp, %esp               // the compiled code addresses the stack through ESP
         andl $~3, %esp
         xorl %ebp, %ebp

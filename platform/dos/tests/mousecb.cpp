@@ -6,14 +6,19 @@
 #include "platform/pc.h"
 #include "tests/dos/print.h"
 
-// Written by the handler, which the compiler does not see called.
-uint16_t mousecalls, mouseevents;
-REGS mouselast;
+// Written by the handler, which the compiler does not see called:
+// volatile, since with link-time optimisation it would conclude that
+// nothing changes them.
+volatile uint16_t mousecalls, mouseevents;
+volatile uint16_t lastax, lastbx, lastcx, lastdx;
 
 void mousehandler(const REGS *regs) {
     mousecalls = static_cast<uint16_t>(mousecalls + 1);
     mouseevents = static_cast<uint16_t>(mouseevents | regs->ax);
-    mouselast = *regs;
+    lastax = regs->ax;
+    lastbx = regs->bx;
+    lastcx = regs->cx;
+    lastdx = regs->dx;
 }
 
 namespace {
@@ -51,13 +56,13 @@ int main() {
     put("\r\nevents ");
     puthex(mouseevents);
     put("\r\nlast ax ");
-    puthex(mouselast.ax);
+    puthex(lastax);
     put(" bx ");
-    puthex(mouselast.bx);
+    puthex(lastbx);
     put(" cx ");
-    puthex(mouselast.cx);
+    puthex(lastcx);
     put(" dx ");
-    puthex(mouselast.dx);
+    puthex(lastdx);
     put("\r\n");
     return mousecalls ? 0 : 1;
 }

@@ -6,20 +6,26 @@
 
 // The far-call entry, called the way a mouse driver calls it: another DS
 // and ES, another stack in another segment, registers with values in
-// their upper halves. What the handler writes has external linkage: the
-// compiler does not see the call (it comes from assembly), so it must not
-// assume that only visible code changes these.
-REGS received;
-uint16_t handlerds, handleres, handlerss, handlersp;
-uint16_t calls;
+// their upper halves. What the handler writes is volatile: the compiler
+// does not see the call (it comes from assembly), and with link-time
+// optimisation it would conclude that only visible code changes these.
+volatile uint16_t received[6];  // ax bx cx dx si di
+volatile uint16_t handlerds, handleres, handlerss, handlersp, handlergs;
+volatile uint16_t calls;
 
 void pctesthandler(const REGS *regs) {
-    received = *regs;
+    received[0] = regs->ax;
+    received[1] = regs->bx;
+    received[2] = regs->cx;
+    received[3] = regs->dx;
+    received[4] = regs->si;
+    received[5] = regs->di;
     asm volatile("movw %%ds, %0\n\t"
                  "movw %%es, %1\n\t"
                  "movw %%ss, %2\n\t"
-                 "movw %%sp, %3"
-                 : "=m"(handlerds), "=m"(handleres), "=m"(handlerss), "=m"(handlersp));
+                 "movw %%sp, %3\n\t"
+                 "movw %%gs, %4"
+                 : "=m"(handlerds), "=m"(handleres), "=m"(handlerss), "=m"(handlersp), "=m"(handlergs));
     calls = static_cast<uint16_t>(calls + 1);
 }
 
@@ -54,6 +60,13 @@ uint16_t ownsegment() {
     return ds;
 }
 
+// GS, which holds the video window throughout (pc_machine.h).
+uint16_t gs() {
+    uint16_t g;
+    asm volatile("movw %%gs, %[g]" : [g] "=r"(g));
+    return g;
+}
+
 uint16_t flags() {
     uint16_t f;
     asm volatile("pushfw\n\tpopw %[f]" : [f] "=r"(f));
@@ -76,6 +89,7 @@ void memorycases() {
         sum += b;
     check("bss zeroed", sum, 0);
     check("static constructor", constructed.value, 0x1234);
+    check("GS is the video window", gs(), 0xA000);
 
     // a scratch segment above the program's own 64 KiB
     uint16_t seg = static_cast<uint16_t>(ownsegment() + 0x1000);
@@ -128,6 +142,7 @@ void interruptcases() {
         same &= inportb(0x3C9) == b ? 1 : 0;
     check("int86 ES:DX in", same, 1);
     check("int86 left the DAC block set", block[3 * 3 + 2] != 0 ? 1 : 0, 1);  // entry 3: cyan
+    check("int86 keeps GS", gs(), 0xA000);
 }
 
 void flagcases() {
@@ -147,18 +162,20 @@ void delaycases() {
     delay(1000);  // 18.2 ticks
     uint16_t ticks = static_cast<uint16_t>(peek(0x0040, 0x006C) - start);
     check("delay 1000 ms in ticks 17..19", ticks >= 17 && ticks <= 19 ? 1 : ticks, 1);
+    check("delay keeps GS", gs(), 0xA000);
 }
 
 void othergoes(const REGS *) { calls = static_cast<uint16_t>(calls + 0x100); }
 
 struct Seen {
     uint32_t eax, ebx, ecx, edx, esi, edi, ebp;
-    uint16_t ds, es, ss, sp, flags;
+    uint16_t ds, es, ss, sp, flags, fs, gs;
 };
 
 // Far call of addr from segment seg (used for DS, ES and SS, with SP
-// 0x0200) with interrupts as given; what the caller's registers are after
-// the return goes to seen. Everything the assembly reads is static: the
+// 0x0200; seg + 1 in FS, seg + 2 in GS) with interrupts as given; what the
+// caller's registers are after the return goes to seen. GS holds the
+// video window again afterwards (pc_machine.h). Everything the assembly reads is static: the
 // stack it runs on is not the compiler's.
 void drivercall(FARADDR addr, uint16_t seg, bool interrupts, Seen *seen) {
     static FARADDR target;
@@ -185,6 +202,10 @@ void drivercall(FARADDR addr, uint16_t seg, bool interrupts, Seen *seen) {
         "popfw\n\t"
         "movw %%ax, %%ds\n\t"
         "movw %%ax, %%es\n\t"
+        "incw %%ax\n\t"
+        "movw %%ax, %%fs\n\t"
+        "incw %%ax\n\t"
+        "movw %%ax, %%gs\n\t"
         "movl $0x12340001, %%eax\n\t"
         "movl $0x12340002, %%ebx\n\t"
         "movl $0x12340003, %%ecx\n\t"
@@ -194,6 +215,8 @@ void drivercall(FARADDR addr, uint16_t seg, bool interrupts, Seen *seen) {
         "movl $0x12340000, %%ebp\n\t"
         "movw %%sp, %%bp\n\t"
         "lcallw *(%%bp)\n\t"
+        "pushw %%gs\n\t"
+        "pushw %%fs\n\t"
         "pushfw\n\t"
         "pushw %%ss\n\t"
         "pushw %%es\n\t"
@@ -220,6 +243,12 @@ void drivercall(FARADDR addr, uint16_t seg, bool interrupts, Seen *seen) {
         "movw %%ax, %%ds:32(%%ebp)\n\t"  // ss
         "popw %%ax\n\t"
         "movw %%ax, %%ds:36(%%ebp)\n\t"  // flags
+        "popw %%ax\n\t"
+        "movw %%ax, %%ds:38(%%ebp)\n\t"  // fs
+        "popw %%ax\n\t"
+        "movw %%ax, %%ds:40(%%ebp)\n\t"  // gs
+        "movw $0xA000, %%ax\n\t"
+        "movw %%ax, %%gs\n\t"
         "movw %%sp, %%ax\n\t"
         "addw $4, %%ax\n\t"         // less the far pointer
         "movw %%ax, %%ds:34(%%ebp)\n\t"
@@ -249,17 +278,19 @@ void handlercases() {
         bool interrupts = pass == 1;
         Seen seen = {};
         calls = 0;
-        received = {};
+        for (volatile uint16_t &r : received)
+            r = 0;
         drivercall(addr, seg, interrupts, &seen);
         check(interrupts ? "handler called (IF set)" : "handler called (IF clear)", calls, 1);
-        check("handler gets AX", received.ax, 0x0001);
-        check("handler gets BX", received.bx, 0x0002);
-        check("handler gets CX", received.cx, 0x0003);
-        check("handler gets DX", received.dx, 0x0004);
-        check("handler gets SI", received.si, 0x0005);
-        check("handler gets DI", received.di, 0x0006);
+        check("handler gets AX", received[0], 0x0001);
+        check("handler gets BX", received[1], 0x0002);
+        check("handler gets CX", received[2], 0x0003);
+        check("handler gets DX", received[3], 0x0004);
+        check("handler gets SI", received[4], 0x0005);
+        check("handler gets DI", received[5], 0x0006);
         check("handler runs with DS = ES = SS = program", static_cast<uint32_t>(handlerds == own) +
               (handleres == own) + (handlerss == own), 3);
+        check("handler runs with GS = video window", handlergs, 0xA000);
         check("handler stack below 0xF000", handlersp < 0xF000 ? 1 : 0, 1);
         check("caller EAX kept", seen.eax, 0x12340001);
         check("caller EBX kept", seen.ebx, 0x12340002);
@@ -270,6 +301,8 @@ void handlercases() {
         check("caller EBP kept", seen.ebp, 0x123401FC);
         check("caller DS, ES, SS kept", static_cast<uint32_t>(seen.ds) << 16 | seen.es, static_cast<uint32_t>(seg) << 16 | seg);
         check("caller SS", seen.ss, seg);
+        check("caller FS, GS kept", static_cast<uint32_t>(seen.fs) << 16 | seen.gs,
+              static_cast<uint32_t>(seg + 1) << 16 | static_cast<uint16_t>(seg + 2));
         check("caller SP back after far return", seen.sp, 0x0200);
         check("caller IF kept", seen.flags & 0x0200, interrupts ? 0x0200 : 0);
     }

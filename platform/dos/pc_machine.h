@@ -1,0 +1,167 @@
+// platform/pc.h on a real-mode PC, the services compiled into every caller:
+// ports, far memory, block stores and the interrupt flag, each one
+// instruction or a few of inline assembly, and int86(), which picks the
+// interrupt's entry in intcall.S. delay(), writeout(), exitprogram() and
+// farhandler() are functions in pc.cpp.
+//
+// Segment registers. The compiled code keeps DS = ES = SS = CS. GS holds
+// the video window, segment 0xA000, for the whole program: start.S loads
+// it, the driver call entries (handler.S) load it for the handler and put
+// the driver's back, and int86(), delay() and writeout() keep it across
+// the interrupt. FS belongs to these services and is loaded for each access
+// that needs it. So a peek or poke whose segment is the constant 0xA000
+// is one instruction through GS; any other loads the segment into FS
+// first. Offsets use 16-bit addressing (BX, SI or DI, or an absolute
+// address when the offset is a constant), so they wrap as the segment
+// does. A block store loads ES for its string instruction and puts it
+// back.
+//
+// Ordering. Every service here is a volatile asm, so ports, peeks, pokes,
+// block stores and the interrupt flag keep their order among themselves,
+// and GCC moves no volatile access across one of them: the order of
+// register writes, video accesses and the mouse library's volatile state
+// is the order of the source. Ordinary variables are another matter: none
+// lives in far memory that the libraries reach (on the virtual PC far
+// memory is not the program's memory at all), so the compiler may keep
+// them in registers across a port write or a poke. Only disable() and
+// enable(), where the main line and a handler meet, order every memory
+// access ("memory").
+#ifndef PLATFORM_DOS_PC_MACHINE_H
+#define PLATFORM_DOS_PC_MACHINE_H
+
+// The segment that GS holds.
+constexpr uint16_t DOS_GS_SEGMENT = 0xA000;
+
+[[gnu::always_inline]] inline void outportb(uint16_t port, uint8_t value) {
+    asm volatile("outb %[v], %[p]" : : [v] "a"(value), [p] "Nd"(port));
+}
+
+[[gnu::always_inline]] inline void outport(uint16_t port, uint16_t value) {
+    asm volatile("outw %[v], %[p]" : : [v] "a"(value), [p] "Nd"(port));
+}
+
+[[gnu::always_inline]] inline uint8_t inportb(uint16_t port) {
+    uint8_t value;
+    asm volatile("inb %[p], %[v]" : [v] "=a"(value) : [p] "Nd"(port));
+    return value;
+}
+
+// One far access of seg:off in its four forms. ACCESS(m) is the
+// instruction with m as its memory operand, OUT its outputs, the rest its
+// other inputs: through GS as it is when seg is the constant that GS
+// holds, else through FS loaded with seg; at an absolute address when off
+// is a constant, else through BX, SI or DI.
+#define DOS_FAR_ACCESS(ACCESS, OUT, ...)                                                            \
+    do {                                                                                              \
+        if (__builtin_constant_p(seg) && seg == DOS_GS_SEGMENT) {                                     \
+            if (__builtin_constant_p(off))                                                            \
+                asm volatile(ACCESS("%%gs:%c[off]") : OUT : [off] "i"(off) __VA_OPT__(, ) __VA_ARGS__); \
+            else                                                                                      \
+                asm volatile(ACCESS("%%gs:(%[off])") : OUT : [off] "bSD"(off) __VA_OPT__(, ) __VA_ARGS__); \
+        } else if (__builtin_constant_p(off)) {                                                       \
+            asm volatile("movw %[seg], %%fs\n\t" ACCESS("%%fs:%c[off]")                              \
+                         : OUT : [seg] "rm"(seg), [off] "i"(off) __VA_OPT__(, ) __VA_ARGS__);          \
+        } else {                                                                                      \
+            asm volatile("movw %[seg], %%fs\n\t" ACCESS("%%fs:(%[off])")                             \
+                         : OUT : [seg] "rm"(seg), [off] "bSD"(off) __VA_OPT__(, ) __VA_ARGS__);        \
+        }                                                                                             \
+    } while (0)
+
+#define DOS_LOADB(m) "movb " m ", %[v]"
+#define DOS_LOADW(m) "movw " m ", %[v]"
+#define DOS_STOREB(m) "movb %[v], " m
+#define DOS_STOREW(m) "movw %[v], " m
+
+[[gnu::always_inline]] inline uint8_t peekb(uint16_t seg, uint16_t off) {
+    uint8_t value;
+    DOS_FAR_ACCESS(DOS_LOADB, [v] "=q"(value));
+    return value;
+}
+
+[[gnu::always_inline]] inline uint16_t peek(uint16_t seg, uint16_t off) {
+    uint16_t value;
+    DOS_FAR_ACCESS(DOS_LOADW, [v] "=r"(value));
+    return value;
+}
+
+[[gnu::always_inline]] inline void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
+    DOS_FAR_ACCESS(DOS_STOREB, , [v] "qi"(value));
+}
+
+[[gnu::always_inline]] inline void poke(uint16_t seg, uint16_t off, uint16_t value) {
+    DOS_FAR_ACCESS(DOS_STOREW, , [v] "ri"(value));
+}
+
+#undef DOS_LOADB
+#undef DOS_LOADW
+#undef DOS_STOREB
+#undef DOS_STOREW
+#undef DOS_FAR_ACCESS
+
+// The string stores count in CX and step DI: a run that reaches the end
+// of the segment wraps to its start. ES is the compiler's again after.
+#define DOS_FILL(STOS)                                                                  \
+    do {                                                                                \
+        if (__builtin_constant_p(seg) && seg == DOS_GS_SEGMENT)                         \
+            asm volatile("pushw %%es\n\t"                                               \
+                         "pushw %%gs\n\t"                                               \
+                         "popw %%es\n\t" STOS "\n\t"                                    \
+                         "popw %%es"                                                    \
+                         : "+D"(off), "+c"(count)                                       \
+                         : "a"(value));                                                 \
+        else                                                                            \
+            asm volatile("pushw %%es\n\t"                                               \
+                         "movw %[seg], %%es\n\t" STOS "\n\t"                            \
+                         "popw %%es"                                                    \
+                         : "+D"(off), "+c"(count)                                       \
+                         : [seg] "rm"(seg), "a"(value));                                \
+    } while (0)
+
+[[gnu::always_inline]] inline void fillb(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
+    DOS_FILL("rep stosb %%al, %%es:(%%di)");
+}
+
+[[gnu::always_inline]] inline void fillw(uint16_t seg, uint16_t off, uint16_t value, uint16_t count) {
+    DOS_FILL("rep stosw %%ax, %%es:(%%di)");
+}
+
+#undef DOS_FILL
+
+extern "C" {
+// `int N` and a near return (intcall.S), one for each number int86() serves.
+void dos_int10();
+void dos_int15();
+void dos_int21();
+void dos_int33();
+// The register block in, the entry called, the block out (intcall.S).
+void dos_intcall(void (*entry)(), REGS *regs);
+}
+
+// The interrupt number is encoded in the instruction: a constant number
+// makes this one call of dos_intcall with its entry. Any number without
+// an entry does nothing.
+[[gnu::always_inline]] inline void int86(uint8_t intno, REGS *regs) {
+    switch (intno) {
+    case 0x10:
+        dos_intcall(dos_int10, regs);
+        break;
+    case 0x15:
+        dos_intcall(dos_int15, regs);
+        break;
+    case 0x21:
+        dos_intcall(dos_int21, regs);
+        break;
+    case 0x33:
+        dos_intcall(dos_int33, regs);
+        break;
+    default:
+        break;
+    }
+}
+
+// The points where a handler's work meets the main line's: every memory
+// access stays on its side of them.
+[[gnu::always_inline]] inline void disable() { asm volatile("cli" : : : "memory"); }
+[[gnu::always_inline]] inline void enable() { asm volatile("sti" : : : "memory"); }
+
+#endif
