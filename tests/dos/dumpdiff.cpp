@@ -1,8 +1,9 @@
 // dos-dump-diff: compares two dumps of a DOS test program, section by
 // section (see dump.h for the format), and says where they differ.
 //
-//   dos-dump-diff PC_DUMP DOS_DUMP [--allow SECTION[@BYTE]]...
+//   dos-dump-diff PC_DUMP DOS_DUMP [--machine NAME] [--allow SECTION[@BYTE]]...
 //
+// --machine names the PC that made DOS_DUMP in the report (default DOSBox).
 // Exit status 0 when every section is byte-identical, or differs only where
 // an --allow names it (a documented difference that nothing relies on,
 // reported but not counted): anywhere in the section, or in the one byte
@@ -118,12 +119,15 @@ std::string where(const std::string &name, size_t off) {
     return s;
 }
 
+// The PC that made the second dump, as the report calls it.
+const char *machine = "DOSBox";
+
 void report(const Section &pc, const Section &dos) {
     const std::string &a = pc.bytes, &b = dos.bytes;
     if (is_text(a) && is_text(b)) {
         // lines of one dump that the other lacks, in order
         std::vector<std::string> la = lines(a), lb = lines(b);
-        std::printf("  section '%s': virtual PC %zu lines, DOSBox %zu lines\n", pc.name.c_str(), la.size(),
+        std::printf("  section '%s': virtual PC %zu lines, %s %zu lines\n", pc.name.c_str(), la.size(), machine,
                     lb.size());
         std::multiset<std::string> sa(la.begin(), la.end()), sb(lb.begin(), lb.end());
         auto only = [](const char *who, const std::vector<std::string> &mine, std::multiset<std::string> other) {
@@ -142,21 +146,21 @@ void report(const Section &pc, const Section &dos) {
                 std::printf("    ... %d lines only on %s in all\n", total, who);
         };
         only("the virtual PC", la, sb);
-        only("DOSBox", lb, sa);
+        only(machine, lb, sa);
         return;
     }
     size_t differing = 0;
     for (size_t i = 0; i < std::min(a.size(), b.size()); i++)
         differing += a[i] != b[i];
-    std::printf("  section '%s': virtual PC %zu bytes, DOSBox %zu bytes, %zu differ in the common part\n",
-                pc.name.c_str(), a.size(), b.size(), differing);
+    std::printf("  section '%s': virtual PC %zu bytes, %s %zu bytes, %zu differ in the common part\n",
+                pc.name.c_str(), a.size(), machine, b.size(), differing);
     int shown = 0;
     for (size_t i = 0; i < std::max(a.size(), b.size()) && shown < 8; i++) {
         if (i < a.size() && i < b.size() && a[i] == b[i])
             continue;
         size_t from = i >= 4 ? i - 4 : 0;
-        std::printf("    %s: virtual PC %s| DOSBox %s\n", where(pc.name, i).c_str(), hexrun(a, from, i + 5).c_str(),
-                    hexrun(b, from, i + 5).c_str());
+        std::printf("    %s: virtual PC %s| %s %s\n", where(pc.name, i).c_str(), hexrun(a, from, i + 5).c_str(),
+                    machine, hexrun(b, from, i + 5).c_str());
         shown++;
         // skip the rest of a run of differences
         while (i + 1 < std::min(a.size(), b.size()) && a[i + 1] != b[i + 1])
@@ -168,12 +172,16 @@ void report(const Section &pc, const Section &dos) {
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: dos-dump-diff PC_DUMP DOS_DUMP [--allow SECTION]...\n");
+        std::fprintf(stderr, "usage: dos-dump-diff PC_DUMP DOS_DUMP [--machine NAME] [--allow SECTION[@BYTE]]...\n");
         return 2;
     }
     // section -> the bytes allowed to differ; an empty set allows all
     std::map<std::string, std::set<size_t>> allowed;
     for (int i = 3; i < argc; i++) {
+        if (std::strcmp(argv[i], "--machine") == 0 && i + 1 < argc) {
+            machine = argv[++i];
+            continue;
+        }
         if (std::strcmp(argv[i], "--allow") != 0 || i + 1 == argc) {
             std::fprintf(stderr, "dos-dump-diff: unexpected argument '%s'\n", argv[i]);
             return 2;
@@ -208,8 +216,9 @@ int main(int argc, char **argv) {
     size_t same = 0, failed = 0, known = 0;
     for (size_t i = 0; i < std::max(pc.size(), dos.size()); i++) {
         if (i >= pc.size() || i >= dos.size() || pc[i].name != dos[i].name) {
-            std::printf("FAIL section %zu: virtual PC '%s', DOSBox '%s'\n", i + 1,
-                        i < pc.size() ? pc[i].name.c_str() : "(none)", i < dos.size() ? dos[i].name.c_str() : "(none)");
+            std::printf("FAIL section %zu: virtual PC '%s', %s '%s'\n", i + 1,
+                        i < pc.size() ? pc[i].name.c_str() : "(none)", machine,
+                        i < dos.size() ? dos[i].name.c_str() : "(none)");
             failed++;
             break;
         }

@@ -76,10 +76,8 @@ dump)
   MODEX_FONT=${font:-${MODEX_FONT:-}} "$DOS_PC_RUN" "$program" "$work/pc.bin" "${pc_options[@]}" || pc_status=$?
   run_qemu --stdout "$work/qemu.bin" "$com"
   echo "dumps: virtual PC $work/pc.bin, QEMU $work/qemu.bin"
-  # dos-dump-diff names the second machine DOSBox
   diff_status=0
-  "$DOS_DUMP_DIFF" "$work/pc.bin" "$work/qemu.bin" "${allow[@]}" > "$work/diff.txt" || diff_status=$?
-  sed 's/DOSBox/QEMU/g' "$work/diff.txt"
+  "$DOS_DUMP_DIFF" "$work/pc.bin" "$work/qemu.bin" --machine QEMU "${allow[@]}" || diff_status=$?
   if [ $pc_status -ne 0 ] || [ $qemu_status -ne 0 ]; then
     echo "FAIL: the program ended with status $pc_status on the virtual PC, $qemu_status on QEMU"
     exit 1

@@ -75,34 +75,14 @@ for ((n = 1; n < ${#frames[@]}; n++)); do
     fail "headless frames ${frames[n - 1]} and ${frames[n]} are the same"
 done
 
-# --- a private X server
-xvfb_pid= pid= window=
+# --- a private X server (tools/xvfb.sh)
+source "$(dirname "$0")/../../tools/xvfb.sh"
+pid= window=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-
-start_xvfb() {
-  rm -f "$work/display"
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || return 1
-  export DISPLAY=":$(head -1 "$work/display")"
-  for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-stop_xvfb() {
-  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
-  xvfb_pid=
-}
 
 # start_runner NAME: the runner in its window; pid and window set. A fresh
 # server now and then refuses a first client: then a new server, three
@@ -110,7 +90,7 @@ stop_xvfb() {
 start_runner() {
   local name=$1 attempt deadline
   for attempt in 1 2 3; do
-    if [ -z "$xvfb_pid" ] && ! start_xvfb; then
+    if [ -z "$xvfb_pid" ] && ! start_xvfb "$work"; then
       echo "attempt $attempt: Xvfb did not start: $(cat "$work/xvfb.log")"
       stop_xvfb
       continue

@@ -123,7 +123,10 @@ call RUNPROG.BAT
 $([ $linger -eq 1 ] || echo exit)
 EOF
 
-xvfb_pid= dosbox_pid=
+# A private X server (tools/xvfb.sh).
+source "$(dirname "$0")/../xvfb.sh"
+
+dosbox_pid=
 cleanup() {
   [ -n "$dosbox_pid" ] && kill "$dosbox_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -133,27 +136,6 @@ cleanup() {
 trap cleanup EXIT
 
 export HOME=$private SDL_AUDIODRIVER=dummy
-
-# A private X server; it counts as started once a client can talk to it.
-start_xvfb() {
-  rm -f "$private/display"
-  exec 3>"$private/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$private/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$private/display" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -1 "$private/display" 2>/dev/null)"
-  for _ in $(seq 40); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-stop_xvfb() {
-  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
-  xvfb_pid=
-}
 
 start_dosbox() {
   (cd "$dir" && exec dosbox -conf "$private/dosbox.conf" >"$private/dosbox.log" 2>&1) &
@@ -181,7 +163,7 @@ if [ $x11 -eq 1 ]; then
   # answers other clients; DOSBox then stops before the program runs, and
   # the whole start is tried again.
   for attempt in 1 2 3 4; do
-    if start_xvfb; then
+    if start_xvfb "$private"; then
       start_dosbox
       find_window && break
       wait "$dosbox_pid" 2>/dev/null || true

@@ -1,0 +1,31 @@
+# A private Xvfb server for one run, sourced by the runners and tests that
+# photograph a window (tools/dosbox/run.sh, tests/window/window_test.sh).
+#
+#   start_xvfb DIR   starts a server, its display number and log in DIR;
+#                    sets DISPLAY and xvfb_pid. It counts as started once a
+#                    client can talk to it; status 1 if that takes over 10 s.
+#   stop_xvfb        ends it, if one runs.
+
+xvfb_pid=
+
+start_xvfb() {
+  local dir=$1
+  rm -f "$dir/display"
+  exec 3>"$dir/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
+  [ -s "$dir/display" ] || return 1
+  export DISPLAY=":$(head -1 "$dir/display")"
+  for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+stop_xvfb() {
+  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
+  xvfb_pid=
+}
