@@ -196,11 +196,6 @@ int run_headless(const Options &o, const Script &script, ProgramEntry entry) {
     int status = run_entry(o, entry);
     bus.before_mode_set = nullptr;
     bool pictures = recorder.finish(script);
-    if (bus.mouse.mask != 0)
-        std::fprintf(stderr,
-                     "%s: warning: the program ended with its mouse event handler still installed; on a PC the "
-                     "driver would go on calling into freed memory\n",
-                     o.name.c_str());
     return pictures || status ? status : EXIT_RUNNER;
 }
 

@@ -61,6 +61,17 @@ int bad_usage(const Options &o, const char *what, const char *arg) {
     return EXIT_USAGE;
 }
 
+// A program that ends must have taken its mouse handler out: on a PC the
+// driver would go on calling into the memory it leaves.
+int ended(const Options &o, int status) {
+    if (sim::pc().mouse.mask != 0)
+        std::fprintf(stderr,
+                     "%s: warning: the program ended with its mouse event handler still installed; on a PC the "
+                     "driver would go on calling into freed memory\n",
+                     o.name.c_str());
+    return status;
+}
+
 } // namespace
 
 uint64_t picture_changes() {
@@ -85,9 +96,9 @@ bool start_machine(const Options &o) {
 
 int run_entry(const Options &o, ProgramEntry entry) {
     try {
-        return entry();
+        return ended(o, entry());
     } catch (const sim::ProgramExit &e) {
-        return e.status;
+        return ended(o, e.status);
     } catch (const RunStop &stop) {
         std::fprintf(stderr, "%s: %s\n", o.name.c_str(), stop.message.c_str());
         return stop.status;

@@ -17,7 +17,6 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
