@@ -6,7 +6,7 @@
 // times the routine with the trace's event list switched off. The counters
 // are per call; "accesses/s" is the virtual PC's access rate while timing.
 #include "graphics/modex.h"
-#include "platform/sim/bus.h"
+#include "platform/sim/machine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,7 @@ constexpr const char *title = "his is a test of the tavel and pointa";
 
 // The machine every benchmark runs on: powered on once with the configured
 // font and in the planar mode.
-sim::Bus &machine() {
+sim::Machine &machine() {
     static bool ready = false;
     if (!ready) {
         sim::power_on();

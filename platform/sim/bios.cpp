@@ -1,6 +1,6 @@
 #include "bios.h"
 
-#include "bus.h"
+#include "machine.h"
 #include "font.h"
 
 #include <cstring>
@@ -110,7 +110,7 @@ void load_registers(Vga &vga, const ModeTable &t) {
     vga.dac_mask = 0xFF;
 }
 
-void video_service(Bus &bus, REGS &regs) {
+void video_service(Machine &bus, REGS &regs) {
     uint8_t ah = static_cast<uint8_t>(regs.ax >> 8);
     if (ah == 0x00)
         set_video_mode(bus, static_cast<uint8_t>(regs.ax));
@@ -118,7 +118,7 @@ void video_service(Bus &bus, REGS &regs) {
 
 } // namespace
 
-void set_video_mode(Bus &bus, uint8_t al) {
+void set_video_mode(Machine &bus, uint8_t al) {
     uint8_t mode = al & 0x7F;
     if (bus.before_mode_set)
         bus.before_mode_set();
@@ -144,7 +144,7 @@ void set_video_mode(Bus &bus, uint8_t al) {
     bus.set_vector(0x43, {font_seg, font_off});
 }
 
-void install_video_bios(Bus &bus, const Font &font) {
+void install_video_bios(Machine &bus, const Font &font) {
     uint32_t base = (static_cast<uint32_t>(font_seg) << 4) + font_off;
     for (int c = 0; c < 256; c++)
         for (int r = 0; r < 8; r++)

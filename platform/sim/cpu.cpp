@@ -3,7 +3,7 @@
 // (MODEX_SIM_PROGRAM_FLAGS): every function entry calls the hook below,
 // and is a point between two instructions where time passes and an
 // interrupt can come in, also in a loop that makes no access at all.
-#include "bus.h"
+#include "machine.h"
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 #include "mouse.h"
 
-#include "bus.h"
+#include "machine.h"
 
 #include <algorithm>
 
@@ -49,12 +49,12 @@ void set_range(int16_t &min, int16_t &max, int16_t &pos, uint16_t a, uint16_t b)
 }
 
 // The column as the driver reports it in the current video mode.
-uint16_t column(const Bus &bus) {
+uint16_t column(const Machine &bus) {
     uint16_t x = static_cast<uint16_t>(bus.mouse.x);
     return bus.memory[bda_video_mode] == 0x13 ? static_cast<uint16_t>(x & 0xFFFE) : x;
 }
 
-void service(Bus &bus, REGS &r) {
+void service(Machine &bus, REGS &r) {
     MouseDriver &m = bus.mouse;
     switch (r.ax) {
     case 0x00:
@@ -113,7 +113,7 @@ int16_t mickeys_for(int32_t want, uint16_t ratio, int32_t remainder) {
 
 } // namespace
 
-void install_mouse_driver(Bus &bus, MouseDriverKind kind) {
+void install_mouse_driver(Machine &bus, MouseDriverKind kind) {
     bus.mouse = MouseDriver{};
     switch (kind) {
     case MouseDriverKind::Present:
@@ -131,7 +131,7 @@ void install_mouse_driver(Bus &bus, MouseDriverKind kind) {
     }
 }
 
-void mouse_event(Bus &bus, int16_t mickeys_x, int16_t mickeys_y, uint16_t buttons) {
+void mouse_event(Machine &bus, int16_t mickeys_x, int16_t mickeys_y, uint16_t buttons) {
     if (!bus.mouse.present)
         return;
     bus.run_interrupt([&] {
@@ -158,7 +158,7 @@ void mouse_event(Bus &bus, int16_t mickeys_x, int16_t mickeys_y, uint16_t button
     });
 }
 
-void mouse_move_to(Bus &bus, int16_t x, int16_t y, uint16_t buttons) {
+void mouse_move_to(Machine &bus, int16_t x, int16_t y, uint16_t buttons) {
     const MouseDriver &m = bus.mouse;
     int32_t dx = clamp(x, m.min_x, m.max_x) - m.x, dy = clamp(y, m.min_y, m.max_y) - m.y;
     mouse_event(bus, mickeys_for(dx, m.ratio_x, m.remainder_x), mickeys_for(dy, m.ratio_y, m.remainder_y), buttons);

@@ -17,7 +17,7 @@
 
 namespace sim {
 
-struct Bus;
+struct Machine;
 
 // Where INT 0x33 leads on the virtual PC.
 enum class MouseDriverKind {
@@ -44,7 +44,7 @@ struct MouseDriver {
 
 // Puts a driver of the given kind in place of the one there was. Present
 // is what power_on() installs: the driver as after a reset.
-void install_mouse_driver(Bus &bus, MouseDriverKind kind);
+void install_mouse_driver(Machine &bus, MouseDriverKind kind);
 
 // One event of the mouse hardware: movement by mickeys_x, mickeys_y (right
 // and down positive) and the buttons' new state. The driver moves the
@@ -57,13 +57,13 @@ void install_mouse_driver(Bus &bus, MouseDriverKind kind);
 // with AX the conditions that are in the mask, BX the buttons, CX the
 // column, DX the row, SI and DI the mickeys counted since the reset, and
 // the interrupt flag clear. It is an interrupt service: scheduled with
-// Bus::interrupt_after() or interrupt_at(), or called directly, when it
+// Machine::interrupt_after() or interrupt_at(), or called directly, when it
 // enters the interrupt itself. Without a driver nothing happens.
-void mouse_event(Bus &bus, int16_t mickeys_x, int16_t mickeys_y, uint16_t buttons);
+void mouse_event(Machine &bus, int16_t mickeys_x, int16_t mickeys_y, uint16_t buttons);
 
 // An event whose mickeys take the position to (x, y) at the current ratio,
 // or as near as the ratio and the ranges allow.
-void mouse_move_to(Bus &bus, int16_t x, int16_t y, uint16_t buttons);
+void mouse_move_to(Machine &bus, int16_t x, int16_t y, uint16_t buttons);
 
 } // namespace sim
 

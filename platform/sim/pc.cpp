@@ -1,7 +1,7 @@
-// platform/pc.h on the virtual PC: every service goes through the bus.
+// platform/pc.h on the virtual PC: every service goes through the machine.
 #include "../pc.h"
 
-#include "bus.h"
+#include "machine.h"
 
 void outportb(uint16_t port, uint8_t value) { sim::pc().out8(port, value); }
 void outport(uint16_t port, uint16_t value) { sim::pc().out16(port, value); }
@@ -13,13 +13,13 @@ void pokeb(uint16_t seg, uint16_t off, uint8_t value) { sim::pc().write8(seg, of
 void poke(uint16_t seg, uint16_t off, uint16_t value) { sim::pc().write16(seg, off, value); }
 
 void fillb(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
-    sim::Bus &bus = sim::pc();
+    sim::Machine &bus = sim::pc();
     for (uint16_t i = 0; i < count; i++)
         bus.write8(seg, static_cast<uint16_t>(off + i), value, true);
 }
 
 void fillw(uint16_t seg, uint16_t off, uint16_t value, uint16_t count) {
-    sim::Bus &bus = sim::pc();
+    sim::Machine &bus = sim::pc();
     for (uint16_t i = 0; i < count; i++)
         bus.write16(seg, static_cast<uint16_t>(off + 2 * i), value, true);
 }
@@ -36,7 +36,7 @@ FARADDR farhandler(FARHANDLER handler) {
         i++;
     if (i == handlers.size())
         handlers.push_back(handler);
-    return {0xF000, static_cast<uint16_t>(0xE000 + 4 * i)};
+    return {sim::far_handler_seg, static_cast<uint16_t>(sim::far_handler_base + 4 * i)};
 }
 
 void delay(uint16_t ms) { sim::pc().wait(static_cast<uint64_t>(ms) * 1000000); }

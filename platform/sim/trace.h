@@ -4,6 +4,8 @@
 #ifndef SIM_TRACE_H
 #define SIM_TRACE_H
 
+#include "io.h"
+
 #include <stdint.h>
 #include <string>
 #include <vector>
@@ -51,8 +53,8 @@ struct Trace {
 // One access as text, e.g. "out16 3C4 <- 0F02  SEQ[02] Map Mask <- 0F",
 // or a wait, "wait  60 ms".
 std::string format(const Access &a);
-// Name of an indexed register, e.g. "SEQ[02] Map Mask"; port is the index port.
-std::string register_name(uint16_t index_port, uint8_t index);
+// Register names come from the devices: register_name() and port_name()
+// of io.h.
 
 } // namespace sim
 

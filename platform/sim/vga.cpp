@@ -1,5 +1,8 @@
 #include "vga.h"
 
+#include "crtc_timing.h"
+#include "platform/vga.h"
+
 #include <cstring>
 
 namespace sim {
@@ -63,9 +66,9 @@ uint8_t logic(uint8_t value, uint8_t latch, int function) {
 // current setting leaves unanswered.
 uint16_t crtc_port(const Vga &vga, uint16_t port) {
     bool colour = vga.misc & 0x01;
-    if (port == 0x3D4 || port == 0x3D5 || port == 0x3DA)
+    if (port == CRTC_INDEX || port == CRTC_DATA || port == INPUT_STATUS_1)
         return colour ? port : 0;
-    if (port == 0x3B4 || port == 0x3B5 || port == 0x3BA)
+    if (port == CRTC_INDEX_MONO || port == CRTC_DATA_MONO || port == INPUT_STATUS_1_MONO)
         return colour ? 0 : static_cast<uint16_t>(port + 0x20);
     return port;
 }
@@ -141,31 +144,31 @@ void Vga::write(uint32_t window_offset, uint8_t value) {
 
 void Vga::out(uint16_t port, uint8_t value) {
     switch (crtc_port(*this, port)) {
-    case 0x3C0:
+    case AC_INDEX:
         if (!ac_data_phase)
             ac_index = value & 0x3F;
         else if ((ac_index & 0x1F) < sizeof ac)
             ac[ac_index & 0x1F] = value;
         ac_data_phase = !ac_data_phase;
         break;
-    case 0x3C2: misc = value; break;
-    case 0x3C4: seq_index = value; break;
-    case 0x3C5:
+    case MISC_OUTPUT: misc = value; break;
+    case SEQ_INDEX: seq_index = value; break;
+    case SEQ_DATA:
         if (seq_index < sizeof seq)
             seq[seq_index] = value;
         break;
-    case 0x3C6: dac_mask = value; break;
-    case 0x3C7:
+    case DAC_MASK: dac_mask = value; break;
+    case DAC_READ_INDEX:
         dac_read_index = value;
         dac_read_component = 0;
         dac_reading = true;
         break;
-    case 0x3C8:
+    case DAC_WRITE_INDEX:
         dac_write_index = value;
         dac_write_component = 0;
         dac_reading = false;
         break;
-    case 0x3C9:
+    case DAC_DATA:
         dac_pending[dac_write_component++] = value & 0x3F;
         if (dac_write_component == 3) {
             std::memcpy(dac[dac_write_index], dac_pending, 3);
@@ -173,13 +176,13 @@ void Vga::out(uint16_t port, uint8_t value) {
             dac_write_index++;
         }
         break;
-    case 0x3CE: gc_index = value; break;
-    case 0x3CF:
+    case GC_INDEX: gc_index = value; break;
+    case GC_DATA:
         if (gc_index < sizeof gc)
             gc[gc_index] = value;
         break;
-    case 0x3D4: crtc_index = value; break;
-    case 0x3D5:
+    case CRTC_INDEX: crtc_index = value; break;
+    case CRTC_DATA:
         if (crtc_index >= sizeof crtc)
             break;
         if (crtc_index <= 7 && (crtc[0x11] & 0x80)) {
@@ -195,16 +198,16 @@ void Vga::out(uint16_t port, uint8_t value) {
     }
 }
 
-uint8_t Vga::in(uint16_t port) {
+uint8_t Vga::in(uint16_t port, uint64_t ns) {
     switch (crtc_port(*this, port)) {
-    case 0x3C1: return (ac_index & 0x1F) < sizeof ac ? ac[ac_index & 0x1F] : 0;
-    case 0x3C2: return 0x00;  // Input Status 0
-    case 0x3C4: return seq_index;
-    case 0x3C5: return seq_index < sizeof seq ? seq[seq_index] : 0xFF;
-    case 0x3C6: return dac_mask;
-    case 0x3C7: return dac_reading ? 0x03 : 0x00;
-    case 0x3C8: return dac_write_index;
-    case 0x3C9: {
+    case AC_DATA_READ: return (ac_index & 0x1F) < sizeof ac ? ac[ac_index & 0x1F] : 0;
+    case MISC_OUTPUT: return 0x00;  // Input Status 0
+    case SEQ_INDEX: return seq_index;
+    case SEQ_DATA: return seq_index < sizeof seq ? seq[seq_index] : 0xFF;
+    case DAC_MASK: return dac_mask;
+    case DAC_READ_INDEX: return dac_reading ? 0x03 : 0x00;
+    case DAC_WRITE_INDEX: return dac_write_index;
+    case DAC_DATA: {
         uint8_t v = dac[dac_read_index][dac_read_component++];
         if (dac_read_component == 3) {
             dac_read_component = 0;
@@ -212,26 +215,77 @@ uint8_t Vga::in(uint16_t port) {
         }
         return v;
     }
-    case 0x3CC: return misc;
-    case 0x3CE: return gc_index;
-    case 0x3CF: return gc_index < sizeof gc ? gc[gc_index] : 0xFF;
-    case 0x3D4: return crtc_index;
-    case 0x3D5: return crtc_index < sizeof crtc ? crtc[crtc_index] : 0xFF;
-    case 0x3DA:
+    case MISC_OUTPUT_READ: return misc;
+    case GC_INDEX: return gc_index;
+    case GC_DATA: return gc_index < sizeof gc ? gc[gc_index] : 0xFF;
+    case CRTC_INDEX: return crtc_index;
+    case CRTC_DATA: return crtc_index < sizeof crtc ? crtc[crtc_index] : 0xFF;
+    case INPUT_STATUS_1:
         ac_data_phase = false;
-        return 0x00;
+        return input_status_1(*this, ns);
     default: return 0xFF;
     }
 }
 
 int Vga::selected_register(uint16_t port) const {
     switch (crtc_port(*this, port)) {
-    case 0x3C5: return seq_index;
-    case 0x3CF: return gc_index;
-    case 0x3D5: return crtc_index;
-    case 0x3C9: return dac_reading ? dac_read_index : dac_write_index;
+    case SEQ_DATA: return seq_index;
+    case GC_DATA: return gc_index;
+    case CRTC_DATA: return crtc_index;
+    case DAC_DATA: return dac_reading ? dac_read_index : dac_write_index;
     default: return -1;
     }
+}
+
+namespace {
+
+const char *const seq_names[] = {"Reset", "Clocking Mode", "Map Mask", "Character Map Select", "Memory Mode"};
+const char *const gc_names[] = {"Set/Reset", "Enable Set/Reset", "Color Compare", "Data Rotate",
+                                "Read Map Select", "Graphics Mode", "Miscellaneous",
+                                "Color Don't Care", "Bit Mask"};
+const char *const crtc_names[] = {"Horizontal Total", "End Horizontal Display",
+                                  "Start Horizontal Blanking", "End Horizontal Blanking",
+                                  "Start Horizontal Retrace", "End Horizontal Retrace",
+                                  "Vertical Total", "Overflow", "Preset Row Scan",
+                                  "Maximum Scan Line", "Cursor Start", "Cursor End",
+                                  "Start Address High", "Start Address Low",
+                                  "Cursor Location High", "Cursor Location Low",
+                                  "Vertical Retrace Start", "Vertical Retrace End",
+                                  "Vertical Display End", "Offset", "Underline Location",
+                                  "Start Vertical Blanking", "End Vertical Blanking",
+                                  "Mode Control", "Line Compare"};
+
+template <size_t N> constexpr uint8_t count(const char *const (&)[N]) { return static_cast<uint8_t>(N); }
+
+// The ports the adapter answers, whichever addressing Misc Output selects.
+constexpr uint16_t vga_ports[] = {0x3B4, 0x3B5, 0x3BA, 0x3C0, 0x3C1, 0x3C2, 0x3C3, 0x3C4, 0x3C5, 0x3C6, 0x3C7,
+                                  0x3C8, 0x3C9, 0x3CA, 0x3CC, 0x3CE, 0x3CF, 0x3D4, 0x3D5, 0x3DA};
+
+} // namespace
+
+const PortNames vga_port_names[] = {
+    {MISC_OUTPUT, "Misc Output"},
+    {SEQ_INDEX, "SEQ index", "SEQ", seq_names, count(seq_names)},
+    {SEQ_DATA, "SEQ data"},
+    {DAC_READ_INDEX, "DAC read index"},
+    {DAC_WRITE_INDEX, "DAC write index"},
+    {DAC_DATA, "DAC data"},
+    {GC_INDEX, "GC index", "GC", gc_names, count(gc_names)},
+    {GC_DATA, "GC data"},
+    {CRTC_INDEX, "CRTC index", "CRTC", crtc_names, count(crtc_names)},
+    {CRTC_DATA, "CRTC data"},
+    {INPUT_STATUS_1, "Input Status 1"},
+};
+const size_t vga_port_name_count = sizeof vga_port_names / sizeof vga_port_names[0];
+
+void attach(Vga &vga, IoTable &io) {
+    PortHandler h;
+    h.device = &vga;
+    h.in = [](void *d, uint16_t port, uint64_t ns) { return static_cast<Vga *>(d)->in(port, ns); };
+    h.out = [](void *d, uint16_t port, uint8_t value, uint64_t) { static_cast<Vga *>(d)->out(port, value); };
+    h.selected = [](const void *d, uint16_t port) { return static_cast<const Vga *>(d)->selected_register(port); };
+    for (uint16_t port : vga_ports)
+        io.attach(port, h);
 }
 
 } // namespace sim

@@ -3,6 +3,9 @@
 #ifndef SIM_VGA_H
 #define SIM_VGA_H
 
+#include "io.h"
+
+#include <stddef.h>
 #include <stdint.h>
 
 namespace sim {
@@ -37,12 +40,20 @@ struct Vga {
     void write(uint32_t window_offset, uint8_t value);
 
     void out(uint16_t port, uint8_t value);
-    uint8_t in(uint16_t port);
+    // ns: the virtual time of the read, for Input Status 1.
+    uint8_t in(uint16_t port, uint64_t ns = 0);
     // The indexed register a byte access of port reaches now, or -1.
     int selected_register(uint16_t port) const;
 };
 
 void reset(Vga &vga);
+
+// Puts the adapter's ports in the I/O table.
+void attach(Vga &vga, IoTable &io);
+
+// The adapter's names for the trace.
+extern const PortNames vga_port_names[];
+extern const size_t vga_port_name_count;
 
 } // namespace sim
 

@@ -8,7 +8,7 @@ namespace {
 // Started near its end, the tick word at 0040:006C runs over to 0 and the
 // word above it counts on.
 TEST_F(Machine, TickWordWrapsToZero) {
-    bus().clock.tick_base = 0xFFFE;
+    bus().memory.set_dword(sim::bda_tick_count, 0xFFFE);
     struct Step {
         uint16_t delay_ms;
         uint16_t low, high;  // 0040:006C, 0040:006E after it

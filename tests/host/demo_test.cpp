@@ -28,7 +28,7 @@ struct Stop {};
 // lines, or to its end: what it does after them does not matter here.
 std::vector<sim::Access> demo_trace() {
     sim::power_on();
-    sim::Bus &bus = sim::pc();
+    sim::Machine &bus = sim::pc();
     size_t checked = 0;
     std::function<void()> watch = [&] {
         const auto &ev = bus.trace.events;
@@ -43,7 +43,7 @@ std::vector<sim::Access> demo_trace() {
     } catch (const sim::ProgramExit &) {
     } catch (const Stop &) {
     }
-    bus.pending.clear();
+    bus.clear_interrupts();
     return bus.trace.events;
 }
 

@@ -26,7 +26,7 @@ class Interleaving : public MouseScreen {
     // Back to the picture with the mouse set up afresh, the pointer at
     // (x, y) and the cursor shown or not.
     void restart(int16_t x, int16_t y, bool shown) {
-        bus().pending.clear();
+        bus().clear_interrupts();
         bus().interrupts_enabled = true;
         std::memcpy(&vga(), adapter.get(), sizeof(sim::Vga));
         ASSERT_NE(minitialize(50, 150, CURSOR_COLOR), 0);

@@ -17,8 +17,9 @@ void first_handler(const REGS *r) { seen_by_first = *r; }
 void second_handler(const REGS *r) { seen_by_second = *r; }
 
 // farhandler() gives each handler one address, the same on every call; a
-// far call there runs it with the caller's registers; any other address
-// runs nothing.
+// far call there runs it with the caller's registers. A far call anywhere
+// else would jump into whatever is there: a MachineFault that names the
+// address, with the flag as it was and nothing run.
 TEST_F(Machine, FarHandlerAddressesReachTheirHandlers) {
     seen_by_first = seen_by_second = {};
     FARADDR a = farhandler(first_handler), b = farhandler(second_handler);
@@ -29,8 +30,27 @@ TEST_F(Machine, FarHandlerAddressesReachTheirHandlers) {
     EXPECT_EQ(seen_by_second.cx, 100);
     EXPECT_EQ(seen_by_second.dx, 50);
     EXPECT_EQ(seen_by_first.ax, 0) << "the other handler did not run";
-    sim::pc().call_far({b.seg, static_cast<uint16_t>(b.off + 0x100)}, {0x0009, 0, 0, 0, 0, 0, 0});
-    sim::pc().call_far({0x1234, a.off}, {0x0009, 0, 0, 0, 0, 0, 0});
+    struct Case {
+        const char *name;
+        FARADDR to;
+        const char *message;
+    } faults[] = {
+        {"beyond the registered handlers", {b.seg, static_cast<uint16_t>(b.off + 0x100)},
+         "far call to F000:E104, where the virtual PC has no code"},
+        {"in another segment", {0x1234, a.off}, "far call to 1234:E000, where the virtual PC has no code"},
+        {"between two entries", {a.seg, static_cast<uint16_t>(a.off + 2)},
+         "far call to F000:E002, where the virtual PC has no code"},
+        {"null", {0, 0}, "far call to 0000:0000, where the virtual PC has no code"},
+    };
+    for (const Case &c : faults) {
+        try {
+            sim::pc().call_far(c.to, {0x0009, 0, 0, 0, 0, 0, 0});
+            ADD_FAILURE() << c.name << ": no fault";
+        } catch (const sim::MachineFault &f) {
+            EXPECT_STREQ(f.what(), c.message) << c.name;
+        }
+        EXPECT_TRUE(bus().interrupts_enabled) << c.name;
+    }
     EXPECT_EQ(seen_by_first.ax, 0);
     EXPECT_EQ(seen_by_second.ax, 3);
 }
@@ -39,7 +59,7 @@ TEST_F(Machine, FarHandlerAddressesReachTheirHandlers) {
 // flag is clear (it waits for sti), runs with the flag clear, and its
 // return sets the flag again.
 TEST_F(Machine, InterruptsWaitForTheFlagAndRestoreIt) {
-    sim::Bus &bus = sim::pc();
+    sim::Machine &bus = sim::pc();
     std::vector<uint64_t> delivered;  // access count at each delivery
     bool flag_inside = true;
     auto service = [&] {
@@ -103,7 +123,7 @@ TEST_F(Machine, InterruptsNeverNest) {
     };
     for (const Case &c : cases) {
         sim::power_on();
-        sim::Bus &bus = sim::pc();
+        sim::Machine &bus = sim::pc();
         std::vector<std::string> order;
         bool flag_in_second = true;
         bus.interrupt_after(1, [&] {
@@ -135,7 +155,7 @@ void on_press(const REGS *) { pressed = true; }
 TEST_F(Machine, AnAccessFreeLoopReachesTimedEvents) {
     auto run = [] {
         sim::power_on();
-        sim::Bus &bus = sim::pc();
+        sim::Machine &bus = sim::pc();
         FARADDR h = farhandler(on_press);
         REGS r = {0x0C, 0, 0x02, h.off, 0, 0, h.seg};  // left pressed
         int86(0x33, &r);

@@ -6,7 +6,8 @@
 
 #include "graphics/modex.h"
 #include "platform/pc.h"
-#include "platform/sim/bus.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/system_bios.h"
 #include "platform/sim/trace.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ class Machine : public ::testing::Test {
     void SetUp() override { sim::power_on(); }
 
   public:
-    static sim::Bus &bus() { return sim::pc(); }
+    static sim::Machine &bus() { return sim::pc(); }
     static sim::Vga &vga() { return sim::pc().vga; }
     static uint8_t plane(int p, uint16_t off) { return sim::pc().vga.planes[p][off]; }
     // Pixel (x, y) of the page at page, straight from the planes.

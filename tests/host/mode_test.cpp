@@ -65,7 +65,7 @@ TEST_F(Machine, SetmodexClearsAllFourPlanesAtEveryOffset) {
         if (after_bios)
             bus().interrupt_after(2, [] { scribble_planes(); });
         setmodex();
-        EXPECT_TRUE(bus().pending.empty());
+        EXPECT_EQ(bus().scheduler.interrupts(), 0u);
         int nonzero = 0;
         for (uint8_t b : planes())
             nonzero += b != 0;

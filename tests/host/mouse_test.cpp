@@ -201,7 +201,7 @@ TEST_F(MouseScreen, PressWithMovementCountsAsThePress) {
 // around the wrap of the tick word from 0xFFFF to 0.
 TEST_F(MouseScreen, DebounceWaitsFourTicksAcrossTheWrap) {
     sim::Clock &clock = bus().clock;
-    clock.tick_base = static_cast<uint32_t>(0xFFFE - (clock.ticks() - clock.tick_base));
+    bus().memory.set_dword(sim::bda_tick_count, 0xFFFE);
     ASSERT_EQ(peek(0x0040, 0x006C), 0xFFFE);
     uint64_t give_up = clock.ns + 2'000'000'000;
     bus().interrupt_at(give_up, [] { throw std::runtime_error("still waiting after 2 s of virtual time"); });
@@ -221,7 +221,7 @@ TEST_F(MouseScreen, DebounceWaitsFourTicksAcrossTheWrap) {
     bus().interrupt_after(1000, [] { sim::mouse_event(sim::pc(), 1, 0, 1); });
     EXPECT_EQ(mleftpressed(), 0);
     EXPECT_EQ(mnonepressed(), 1) << "the movement's event";
-    bus().pending.clear();
+    bus().clear_interrupts();
 }
 
 } // namespace

@@ -67,10 +67,10 @@ class Random : public Planar {
 
 // A first batch recorded and checked access by access, then the bulk with
 // recording off; the PC's memory outside video memory never changes but for
-// the BIOS's record of the current mode.
+// the BIOS's record of the current mode and its timer tick count.
 TEST_F(Random, RoutinesWithRandomArguments) {
     constexpr uint32_t bios_mode_byte = 0x449;
-    std::vector<uint8_t> memory = bus().memory;
+    std::vector<uint8_t> memory = bus().memory.bytes;
     for (int n = 0; n < 300; n++) {
         clear_trace();
         random_call();
@@ -82,7 +82,9 @@ TEST_F(Random, RoutinesWithRandomArguments) {
         random_call();
     EXPECT_GE(bus().trace.count(sim::Op::Int), 3u) << "mode changes among the calls";
     memory[bios_mode_byte] = bus().memory[bios_mode_byte];
-    EXPECT_TRUE(bus().memory == memory);
+    for (uint32_t a = sim::bda_tick_count; a < sim::bda_tick_count + 4; a++)
+        memory[a] = bus().memory[a];
+    EXPECT_TRUE(bus().memory.bytes == memory);
 }
 
 // Random lines of any length: each draws one pixel per major coordinate.

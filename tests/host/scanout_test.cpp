@@ -147,7 +147,7 @@ class Demo : public ::testing::Test {
     static sim::Frame run_demo(bool power_on = true) {
         if (power_on)
             sim::power_on(sim::default_font_path);
-        sim::Bus &bus = sim::pc();
+        sim::Machine &bus = sim::pc();
         sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
         bus.output = [](const char *, size_t) {};
         bus.trace.recording = false;

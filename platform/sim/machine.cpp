@@ -1,0 +1,327 @@
+#include "machine.h"
+
+#include "bios.h"
+#include "mouse.h"
+#include "system_bios.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t vga_start = 0xA0000, vga_end = 0xC0000;
+constexpr uint8_t iret = 0xCF;
+
+std::unique_ptr<Machine> machine;
+
+// Leaves an interrupt as its IRET does, also when the service throws.
+struct InterruptReturn {
+    Machine &m;
+    bool flag;
+    bool was_in_interrupt;
+    ~InterruptReturn() {
+        m.interrupts_enabled = flag;
+        m.in_interrupt = was_in_interrupt;
+    }
+};
+
+} // namespace
+
+Machine &pc() {
+    if (!machine)
+        power_on();
+    return *machine;
+}
+
+void power_on(const std::string &font_path) {
+    static std::map<std::string, Font> fonts;
+    auto it = fonts.find(font_path);
+    if (it == fonts.end())
+        it = fonts.emplace(font_path, load_font(font_path)).first;
+    machine.reset();  // one machine at a time: the new one's devices must not see the old one's
+    machine = std::make_unique<Machine>();
+    Machine &m = *machine;
+    m.poke_physical(physical(iret_entry), iret);
+    for (int n = 0; n < 256; n++)
+        m.set_vector(static_cast<uint8_t>(n), iret_entry);
+    m.output = [](const char *s, size_t n) {
+        std::fwrite(s, 1, n, stdout);
+        std::fflush(stdout);
+    };
+    install_timer_bios(m);
+    install_video_bios(m, it->second);
+    install_mouse_driver(m, MouseDriverKind::Present);
+    m.trace.clear();
+}
+
+void function_entry() {
+    if (machine)
+        machine->function_entry();
+}
+
+Machine::Machine() {
+    reset(vga);
+    attach(vga, io);
+    attach(pic, io);
+    attach(timer, io, scheduler, pic);
+    pic.changed = &due_changed_;
+}
+
+uint8_t Machine::raw_read(uint32_t a) {
+    if (a >= vga_start && a < vga_end)
+        return vga.read(a - vga_start);
+    return memory.read(a);
+}
+
+void Machine::raw_write(uint32_t a, uint8_t v) {
+    if (a >= vga_start && a < vga_end)
+        vga.write(a - vga_start, v);
+    else
+        memory.write(a, v);
+}
+
+void Machine::poke_physical(uint32_t a, uint8_t v) { memory[a & 0xFFFFF] = v; }
+
+void Machine::set_vector(uint8_t n, FARADDR address) {
+    memory.set_word(4u * n, address.off);
+    memory.set_word(4u * n + 2, address.seg);
+}
+
+FARADDR Machine::vector(uint8_t n) const { return {memory.word(4u * n + 2), memory.word(4u * n)}; }
+
+void Machine::install_service(uint8_t n, std::function<void(REGS &)> service) {
+    services[n] = std::move(service);
+    set_vector(n, service_entry(n));
+}
+
+uint32_t Machine::ticks() const { return memory.dword(bda_tick_count); }
+
+void Machine::at_time(uint64_t ns, std::function<void()> happening) {
+    scheduler.at_time(ns, EventKind::Happening, std::move(happening));
+    due_changed_ = true;
+}
+
+void Machine::interrupt_after(uint64_t n, std::function<void()> service) {
+    scheduler.at_access(accesses + std::max<uint64_t>(n, 1), EventKind::Interrupt, std::move(service));
+    due_changed_ = true;
+}
+
+void Machine::interrupt_at(uint64_t ns, std::function<void()> service) {
+    scheduler.at_time(std::max<uint64_t>(ns, 1), EventKind::Interrupt, std::move(service));
+    due_changed_ = true;
+}
+
+void Machine::run_interrupt(const std::function<void()> &service) {
+    if (in_interrupt) {
+        service();
+        return;
+    }
+    InterruptReturn iret_{*this, interrupts_enabled, false};
+    in_interrupt = true;
+    interrupts_enabled = false;
+    due_changed_ = true;  // what came due meanwhile is looked at after the return
+    service();
+}
+
+void Machine::hardware_interrupt(uint8_t vec) {
+    run_interrupt([&] {
+        REGS regs = {};
+        call_vector(vec, regs);
+    });
+}
+
+// Runs everything that is due now and may run: happenings whatever the
+// flag, interrupts (scheduled ones and the interrupt controller's) while
+// the flag is set and none is served, earliest first.
+void Machine::deliver_due() {
+    for (;;) {
+        due_changed_ = false;
+        scheduler.promote(accesses, clock.ns);
+        enum { none, happening, background, scheduled, controller } what = none;
+        Stamp best;
+        auto consider = [&](Stamp s, decltype(what) w) {
+            if (!s.none() && s.ns <= clock.ns && s < best) {
+                best = s;
+                what = w;
+            }
+        };
+        consider(scheduler.first(EventKind::Happening), happening);
+        consider(scheduler.first(EventKind::Background), background);
+        int line = -1;
+        if (accepting()) {
+            consider(scheduler.first(EventKind::Interrupt), scheduled);
+            line = pic.pending();
+            if (line >= 0)
+                consider(pic.raised[line], controller);
+        }
+        switch (what) {
+        case none:
+            due_access_ = scheduler.first_access();
+            due_ns_ = pic.pending() >= 0 ? 0 : scheduler.first_ns();
+            return;
+        case happening: scheduler.take(EventKind::Happening)(); break;
+        case background: scheduler.take(EventKind::Background)(); break;
+        case scheduled: run_interrupt(scheduler.take(EventKind::Interrupt)); break;
+        case controller: hardware_interrupt(pic.acknowledge(line)); break;
+        }
+    }
+}
+
+// Moves time on to ns, running what falls due on the way at its moment.
+void Machine::run_until(uint64_t end) {
+    for (;;) {
+        deliver_due();
+        uint64_t next = std::min(scheduler.first(EventKind::Happening).ns, scheduler.first(EventKind::Background).ns);
+        if (accepting())
+            next = std::min(next, scheduler.first(EventKind::Interrupt).ns);
+        if (next > end) {
+            clock.ns = std::max(clock.ns, end);
+            deliver_due();
+            return;
+        }
+        clock.ns = std::max(clock.ns, next);
+    }
+}
+
+void Machine::skip_to_next_scheduled() {
+    uint64_t next = scheduler.first(EventKind::Happening).ns;
+    if (accepting())
+        next = std::min(next, scheduler.first(EventKind::Interrupt).ns);
+    if (next == UINT64_MAX)
+        next = scheduler.first(EventKind::Background).ns;
+    if (next != UINT64_MAX && next > clock.ns)
+        run_until(next);
+}
+
+void Machine::function_entry() {
+    clock.ns += clock.access_ns;
+    if (++entries_since_access >= idle_entries) {
+        entries_since_access = 0;
+        skip_to_next_scheduled();
+    }
+    if (clock.ns >= due_ns_ || accesses >= due_access_ || due_changed_)
+        deliver_due();
+}
+
+uint8_t Machine::read8(uint16_t seg, uint16_t off, bool block) {
+    step();
+    uint8_t v = raw_read(physical(seg, off));
+    note({Op::Read8, block, -1, seg, off, v, 0});
+    return v;
+}
+
+uint16_t Machine::read16(uint16_t seg, uint16_t off) {
+    step();
+    uint16_t v = static_cast<uint16_t>(raw_read(physical(seg, off)) |
+                                       raw_read(physical(seg, static_cast<uint16_t>(off + 1))) << 8);
+    note({Op::Read16, false, -1, seg, off, v, 0});
+    return v;
+}
+
+void Machine::write8(uint16_t seg, uint16_t off, uint8_t value, bool block) {
+    step();
+    raw_write(physical(seg, off), value);
+    note({Op::Write8, block, -1, seg, off, value, 0});
+}
+
+void Machine::write16(uint16_t seg, uint16_t off, uint16_t value, bool block) {
+    step();
+    raw_write(physical(seg, off), static_cast<uint8_t>(value));
+    raw_write(physical(seg, static_cast<uint16_t>(off + 1)), static_cast<uint8_t>(value >> 8));
+    note({Op::Write16, block, -1, seg, off, value, 0});
+}
+
+void Machine::fill8(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
+    for (uint16_t i = 0; i < count; i++)
+        write8(seg, static_cast<uint16_t>(off + i), value, true);
+}
+
+void Machine::fill16(uint16_t seg, uint16_t off, uint16_t value, uint16_t count) {
+    for (uint16_t i = 0; i < count; i++)
+        write16(seg, static_cast<uint16_t>(off + 2 * i), value, true);
+}
+
+void Machine::out8(uint16_t port, uint8_t value) {
+    step();
+    int16_t reg = static_cast<int16_t>(io.selected(port));
+    io.out(port, value, clock.ns);
+    note({Op::Out8, false, reg, 0, port, value, 0});
+}
+
+void Machine::out16(uint16_t port, uint16_t value) {
+    step();
+    io.out(port, static_cast<uint8_t>(value), clock.ns);
+    uint16_t high = static_cast<uint16_t>(port + 1);
+    int16_t reg = static_cast<int16_t>(io.selected(high));
+    io.out(high, static_cast<uint8_t>(value >> 8), clock.ns);
+    note({Op::Out16, false, reg, 0, port, value, 0});
+}
+
+uint8_t Machine::in8(uint16_t port) {
+    step();
+    int16_t reg = static_cast<int16_t>(io.selected(port));
+    uint8_t v = io.in(port, clock.ns);
+    note({Op::In8, false, reg, 0, port, v, 0});
+    return v;
+}
+
+void Machine::call_vector(uint8_t n, REGS &regs) {
+    FARADDR to = vector(n);
+    uint32_t entry = physical(to);
+    uint32_t first = physical(service_entry(0));
+    uint32_t i = (entry - first) / 4;
+    if (entry >= first && (entry - first) % 4 == 0 && i < 256 && services[i]) {
+        // The INT clears IF for its service; the IRET restores it.
+        InterruptReturn iret_{*this, interrupts_enabled, in_interrupt};
+        interrupts_enabled = false;
+        services[i](regs);
+        return;
+    }
+    if (memory[entry] == iret)
+        return;
+    char what[120];
+    if (to.seg == 0 && to.off == 0)
+        std::snprintf(what, sizeof what,
+                      "INT %02Xh through a null interrupt vector: the program would jump to 0000:0000", n);
+    else
+        std::snprintf(what, sizeof what, "INT %02Xh through vector %04X:%04X, where the virtual PC has no code", n,
+                      to.seg, to.off);
+    throw MachineFault(what);
+}
+
+void Machine::interrupt(uint8_t intno, REGS &regs) {
+    step();
+    note({Op::Int, false, -1, 0, 0, intno, regs.ax});
+    call_vector(intno, regs);
+}
+
+void Machine::set_interrupt_flag(bool enabled) {
+    step();
+    note({enabled ? Op::Sti : Op::Cli, false, -1, 0, 0, 0, 0});
+    interrupts_enabled = enabled;
+    deliver_due();
+}
+
+void Machine::wait(uint64_t ns) {
+    note({Op::Wait, false, -1, 0, 0, 0, 0, ns});
+    run_until(clock.ns + ns);
+}
+
+void Machine::call_far(FARADDR address, const REGS &regs) {
+    uint16_t off = static_cast<uint16_t>(address.off - far_handler_base);
+    size_t i = off / 4;
+    if (address.seg == far_handler_seg && address.off >= far_handler_base && off % 4 == 0 && i < far_handlers.size() &&
+        far_handlers[i]) {
+        far_handlers[i](&regs);
+        return;
+    }
+    char what[120];
+    std::snprintf(what, sizeof what, "far call to %04X:%04X, where the virtual PC has no code", address.seg,
+                  address.off);
+    throw MachineFault(what);
+}
+
+} // namespace sim

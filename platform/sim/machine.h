@@ -1,0 +1,184 @@
+// The virtual PC: the processor's side of the machine (its accesses, the
+// interrupt flag, software and hardware interrupts, far calls) and the
+// devices it reaches, each in its own file: memory, the VGA, the 8254
+// timer, the 8259 interrupt controller, the mouse, the BIOS services, the
+// clock. This is the one piece that knows every device; the platform
+// functions of platform/pc.h drive the machine through it.
+#ifndef SIM_MACHINE_H
+#define SIM_MACHINE_H
+
+#include "../pc.h"
+#include "clock.h"
+#include "font.h"
+#include "io.h"
+#include "memory.h"
+#include "mouse.h"
+#include "pic.h"
+#include "scheduler.h"
+#include "timer.h"
+#include "trace.h"
+#include "vga.h"
+
+#include <stdint.h>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Where the video BIOS keeps its 8x8 character table (vector 0x43).
+constexpr uint16_t font_seg = 0xC000;
+constexpr uint16_t font_off = 0x3000;
+
+// The virtual PC's ROM code that interrupt vectors lead to: the service of
+// INT n has its entry at F000:D000 + 4n; at F000:FF53 is an IRET, where
+// the BIOS points the vectors it has no service for.
+constexpr FARADDR service_entry(uint8_t n) { return {0xF000, static_cast<uint16_t>(0xD000 + 4 * n)}; }
+constexpr FARADDR iret_entry = {0xF000, 0xFF53};
+
+// Where farhandler() places the far handlers: F000:E000 + 4i.
+constexpr uint16_t far_handler_seg = 0xF000, far_handler_base = 0xE000;
+
+// Consecutive function entries of the program without an access that make
+// a loop that waits: time then moves on to the next scheduled event that
+// is not the timer's.
+constexpr uint32_t idle_entries = 1000;
+
+// What the program did that would have crashed a PC: an INT through a
+// null vector, a far call to where there is no code.
+struct MachineFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Machine {
+    Memory memory;
+    Vga vga;
+    Timer timer;
+    Pic pic;
+    MouseDriver mouse;
+    Clock clock;
+    Trace trace;
+    IoTable io;
+    Scheduler scheduler;
+    bool interrupts_enabled = true;            // the CPU's interrupt flag
+    bool in_interrupt = false;                 // an interrupt is being served: none other comes in
+    uint64_t accesses = 0;                     // accesses made so far
+    uint32_t entries_since_access = 0;         // function entries since the last access
+    std::function<void(REGS &)> services[256]; // the ROM code at service_entry(n)
+    std::vector<FARHANDLER> far_handlers;      // reached through farhandler()
+    std::function<void(const char *, size_t)> output;  // standard output
+    std::function<void()> before_mode_set;  // called by the video BIOS before it sets a mode
+
+    Machine();
+    Machine(const Machine &) = delete;
+    Machine &operator=(const Machine &) = delete;
+
+    // Accesses of the program, each traced, charged and a point at which an
+    // interrupt may come in. A software interrupt goes where its vector
+    // points: a ROM service, an IRET, or a MachineFault when the vector is
+    // null or leads anywhere else.
+    uint8_t read8(uint16_t seg, uint16_t off, bool block = false);
+    uint16_t read16(uint16_t seg, uint16_t off);
+    void write8(uint16_t seg, uint16_t off, uint8_t value, bool block = false);
+    void write16(uint16_t seg, uint16_t off, uint16_t value, bool block = false);
+    void out8(uint16_t port, uint8_t value);
+    void out16(uint16_t port, uint16_t value);
+    uint8_t in8(uint16_t port);
+    void interrupt(uint8_t intno, REGS &regs);
+    void set_interrupt_flag(bool enabled);
+    // count byte (word) writes of value at ascending offsets, each traced
+    // and a point where an interrupt can come in, as rep stosb (stosw).
+    void fill8(uint16_t seg, uint16_t off, uint8_t value, uint16_t count);
+    void fill16(uint16_t seg, uint16_t off, uint16_t value, uint16_t count);
+
+    // A function entry of the program: no access, but it costs an access's
+    // time and lets due interrupts in; the idle_entries-th in a row moves
+    // time on to the next scheduled event.
+    void function_entry();
+
+    // Untraced physical store, for the BIOS.
+    void poke_physical(uint32_t address, uint8_t value);
+    // Interrupt vectors, untraced.
+    void set_vector(uint8_t n, FARADDR address);
+    FARADDR vector(uint8_t n) const;
+    // services[n] = service, vector n to service_entry(n).
+    void install_service(uint8_t n, std::function<void(REGS &)> service);
+    // INT n as ROM code makes it (the BIOS's INT 0x1C): through the vector,
+    // untraced and without cost; a MachineFault where it leads nowhere.
+    void call_vector(uint8_t n, REGS &regs);
+
+    // Deliver an interrupt before the n-th access from now (n >= 1).
+    void interrupt_after(uint64_t n, std::function<void()> service);
+    // Deliver an interrupt once virtual time reaches ns.
+    void interrupt_at(uint64_t ns, std::function<void()> service);
+    // Drops every interrupt still waiting (the timer's requests stay).
+    void clear_interrupts() { scheduler.clear_interrupts(); }
+    // Let virtual time run for ns, delivering what falls due on the way;
+    // traced as one Wait.
+    void wait(uint64_t ns);
+    // Runs service as an interrupt: with the flag clear, no other interrupt
+    // coming in until it returns (enable() inside changes only the flag),
+    // and the flag as it was afterwards, also when the service throws.
+    // Inside an interrupt, just runs it.
+    void run_interrupt(const std::function<void()> &service);
+
+    // Something outside the processor at a moment of virtual time, whatever
+    // the interrupt flag: the monitor's refresh, a photograph, the end of a
+    // run. It is not an interrupt and makes no access; it runs at the first
+    // access, function entry or wait that reaches ns.
+    void at_time(uint64_t ns, std::function<void()> happening);
+
+    // Calls the handler that farhandler() gave this address for; a
+    // MachineFault for any other address.
+    void call_far(FARADDR address, const REGS &regs);
+
+    // The BIOS tick count at 0040:006C, as RAM holds it.
+    uint32_t ticks() const;
+
+  private:
+    bool due_changed_ = false;    // set by a device whose requests may have changed
+    uint64_t due_ns_ = 0;         // no event is due before this time ...
+    uint64_t due_access_ = 0;     // ... nor before this access
+    void step() {
+        accesses++;
+        entries_since_access = 0;
+        clock.ns += clock.access_ns;
+        if (clock.ns >= due_ns_ || accesses >= due_access_ || due_changed_)
+            deliver_due();
+    }
+    void note(Access a) {
+        a.time = clock.ns;
+        trace.record(a);
+    }
+    bool accepting() const { return interrupts_enabled && !in_interrupt; }
+    void deliver_due();
+    void run_until(uint64_t ns);
+    void skip_to_next_scheduled();
+    void hardware_interrupt(uint8_t vector);
+    uint8_t raw_read(uint32_t address);
+    void raw_write(uint32_t address, uint8_t value);
+};
+
+// The machine the platform functions drive.
+Machine &pc();
+
+// Turns the machine on anew: memory cleared, every interrupt vector at the
+// IRET, devices reset, the timer running with IRQ 0 unmasked, the BIOS's
+// timer service and the video BIOS installed with its font and mode 0x03
+// set, the mouse driver present, clock and tick count at 0, trace empty.
+// The font is read once per path and kept.
+void power_on(const std::string &font_path = configured_font_path());
+
+// Machine::function_entry() of the machine that is on, if one is.
+void function_entry();
+
+// Raised by exitprogram() on the virtual PC.
+struct ProgramExit {
+    uint8_t status;
+};
+
+} // namespace sim
+
+#endif

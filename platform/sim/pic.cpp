@@ -1,0 +1,89 @@
+#include "pic.h"
+
+namespace sim {
+
+namespace {
+
+// The line of the highest-priority bit of a set of lines, or 8.
+int highest(uint8_t lines) { return lines ? __builtin_ctz(lines) : 8; }
+
+} // namespace
+
+void Pic::raise(int line, Stamp when) {
+    uint8_t bit = static_cast<uint8_t>(1u << line);
+    if (!(irr & bit))
+        raised[line] = when;
+    irr |= bit;
+    if (changed)
+        *changed = true;
+}
+
+int Pic::pending() const {
+    int line = highest(static_cast<uint8_t>(irr & ~imr));
+    return line < highest(isr) ? line : -1;
+}
+
+uint8_t Pic::acknowledge(int line) {
+    uint8_t bit = static_cast<uint8_t>(1u << line);
+    irr &= static_cast<uint8_t>(~bit);
+    isr |= bit;
+    return static_cast<uint8_t>(vector_base + line);
+}
+
+void Pic::out(uint16_t port, uint8_t value) {
+    if (port == PIC_COMMAND) {
+        if (value & 0x10) {  // ICW1: start of the initialisation
+            single = value & 0x02;
+            icw4 = value & 0x01;
+            imr = isr = irr = 0;
+            read_isr = false;
+            init_step = 2;
+        } else if (value & 0x08) {  // OCW3
+            if (value & 0x02)
+                read_isr = value & 0x01;
+        } else {  // OCW2
+            switch (value & 0xE0) {
+            case 0x20:  // non-specific EOI: the highest line in service
+                if (isr)
+                    isr &= static_cast<uint8_t>(isr - 1);
+                break;
+            case 0x60: isr &= static_cast<uint8_t>(~(1u << (value & 7))); break;  // specific EOI
+            default: break;  // rotation and priority commands: not modelled
+            }
+        }
+    } else if (init_step == 2) {
+        vector_base = value & 0xF8;
+        init_step = !single ? 3 : icw4 ? 4 : 0;
+    } else if (init_step == 3) {
+        init_step = icw4 ? 4 : 0;
+    } else if (init_step == 4) {
+        init_step = 0;
+    } else {
+        imr = value;  // OCW1
+    }
+    if (changed)
+        *changed = true;
+}
+
+uint8_t Pic::in(uint16_t port) const {
+    if (port == PIC_COMMAND)
+        return read_isr ? isr : irr;
+    return imr;
+}
+
+const PortNames pic_port_names[] = {
+    {PIC_COMMAND, "PIC command"},
+    {PIC_DATA, "PIC mask"},
+};
+const size_t pic_port_name_count = sizeof pic_port_names / sizeof pic_port_names[0];
+
+void attach(Pic &pic, IoTable &io) {
+    PortHandler h;
+    h.device = &pic;
+    h.in = [](void *d, uint16_t port, uint64_t) { return static_cast<Pic *>(d)->in(port); };
+    h.out = [](void *d, uint16_t port, uint8_t value, uint64_t) { static_cast<Pic *>(d)->out(port, value); };
+    io.attach(PIC_COMMAND, h);
+    io.attach(PIC_DATA, h);
+}
+
+} // namespace sim

@@ -1,0 +1,55 @@
+// The 8259A interrupt controller of the PC (the first one: IRQ 0-7, vectors
+// 08h-0Fh as the BIOS programs it), as far as programs use it: requests
+// raised by the devices, the mask register at port 0x21, priority by line
+// (IRQ 0 highest), the in-service bits and the end-of-interrupt commands at
+// port 0x20, the IRR/ISR reads that OCW3 selects, and the initialisation
+// sequence ICW1-ICW4 with its vector base. A request stays in IRR while
+// masked and comes in when the mask is cleared; one raised while its line
+// is still requested is the same request.
+#ifndef SIM_PIC_H
+#define SIM_PIC_H
+
+#include "io.h"
+#include "scheduler.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace sim {
+
+constexpr uint16_t PIC_COMMAND = 0x20;
+constexpr uint16_t PIC_DATA = 0x21;
+constexpr uint8_t PIC_EOI = 0x20;  // non-specific end of interrupt
+
+struct Pic {
+    uint8_t irr = 0;          // requests
+    uint8_t isr = 0;          // in service
+    uint8_t imr = 0;          // masked lines
+    uint8_t vector_base = 0x08;
+    bool read_isr = false;    // OCW3: port 0x20 reads ISR, else IRR
+    uint8_t init_step = 0;    // ICW expected next at port 0x21: 0 none, 2, 3, 4
+    bool single = true;       // ICW1 bit 1: no ICW3
+    bool icw4 = false;        // ICW1 bit 0: ICW4 follows
+    Stamp raised[8];          // when each request came, for the order of delivery
+    bool *changed = nullptr;  // set whenever the controller may have a new request for the processor
+
+    // A device raises its line: the request is kept until acknowledged.
+    void raise(int line, Stamp when);
+    // The highest-priority line the processor would be interrupted for
+    // now (requested, not masked, above every line in service), or -1.
+    int pending() const;
+    // The processor takes it: request to in-service; returns the vector.
+    uint8_t acknowledge(int line);
+
+    void out(uint16_t port, uint8_t value);
+    uint8_t in(uint16_t port) const;
+};
+
+void attach(Pic &pic, IoTable &io);
+
+extern const PortNames pic_port_names[];
+extern const size_t pic_port_name_count;
+
+} // namespace sim
+
+#endif

@@ -1,0 +1,29 @@
+#include "system_bios.h"
+
+#include "machine.h"
+
+namespace sim {
+
+void timer_tick(Machine &m) {
+    uint32_t t = m.memory.dword(bda_tick_count) + 1;
+    if (t >= ticks_per_day) {
+        t = 0;
+        m.memory[bda_midnight_flag] = 1;
+    }
+    m.memory.set_dword(bda_tick_count, t);
+    REGS regs = {};
+    m.call_vector(0x1C, regs);
+    m.pic.out(PIC_COMMAND, PIC_EOI);
+}
+
+void install_timer_bios(Machine &m) {
+    m.memory.set_dword(bda_tick_count, 0);
+    m.memory[bda_midnight_flag] = 0;
+    m.install_service(0x08, [&m](REGS &) { timer_tick(m); });
+    m.pic.imr = 0xFE;  // IRQ 0 only: the other lines have no device here
+    m.timer.mode = 3;
+    m.timer.access = 3;
+    m.timer.start(0, m.clock.ns);
+}
+
+} // namespace sim

@@ -1,0 +1,110 @@
+#include "timer.h"
+
+namespace sim {
+
+namespace {
+__extension__ typedef unsigned __int128 wide;
+}
+
+uint64_t Timer::pulse_ns(uint64_t k) const {
+    // the first ns at which k * reload input clocks have passed
+    wide clocks = static_cast<wide>(k) * reload;
+    return epoch_ns + static_cast<uint64_t>((clocks * 1000000000u + timer_input_hz - 1) / timer_input_hz);
+}
+
+uint16_t Timer::count(uint64_t ns) const {
+    if (!running)
+        return static_cast<uint16_t>(reload);
+    uint64_t clocks = static_cast<uint64_t>(static_cast<wide>(ns - epoch_ns) * timer_input_hz / 1000000000u);
+    return static_cast<uint16_t>(reload - clocks % reload);
+}
+
+void Timer::start(uint32_t value, uint64_t ns) {
+    reload = value ? value : 65536;
+    epoch_ns = ns;
+    pulses = 0;
+    running = true;
+    generation++;
+    schedule();
+}
+
+void Timer::schedule() {
+    if (!scheduler)
+        return;
+    uint32_t g = generation;
+    scheduler->at_time(pulse_ns(pulses + 1), EventKind::Background, [this, g] {
+        if (g != generation)
+            return;
+        pulses++;
+        if (pic)
+            pic->raise(0, scheduler->running);
+        if (mode != 0 && mode != 4)
+            schedule();
+    });
+}
+
+void Timer::out(uint16_t port, uint8_t value, uint64_t ns) {
+    if (port == PIT_CONTROL) {
+        if ((value >> 6) != 0)
+            return;  // channels 1 and 2, read-back
+        uint8_t a = (value >> 4) & 3;
+        if (a == 0) {  // latch the count
+            if (!latched) {
+                latch = count(ns);
+                latched = true;
+                read_high = false;
+            }
+            return;
+        }
+        access = a;
+        mode = (value >> 1) & 7;
+        if (mode > 5)
+            mode -= 4;  // 6 and 7 are 2 and 3
+        running = false;
+        generation++;  // stopped until a count is written
+        write_high = read_high = latched = false;
+        return;
+    }
+    if (access == 1) {
+        start(value, ns);
+    } else if (access == 2) {
+        start(static_cast<uint32_t>(value) << 8, ns);
+    } else if (!write_high) {
+        low_written = value;
+        write_high = true;
+    } else {
+        write_high = false;
+        start(low_written | static_cast<uint32_t>(value) << 8, ns);
+    }
+}
+
+uint8_t Timer::in(uint16_t port, uint64_t ns) {
+    if (port != PIT_CHANNEL0)
+        return 0xFF;
+    uint16_t v = latched ? latch : count(ns);
+    bool high = access == 2 || (access == 3 && read_high);
+    if (access == 3)
+        read_high = !read_high;
+    if (latched && (access != 3 || !read_high))
+        latched = false;  // the latch holds until its bytes are read
+    return static_cast<uint8_t>(high ? v >> 8 : v);
+}
+
+const PortNames timer_port_names[] = {
+    {PIT_CHANNEL0, "PIT channel 0"},
+    {PIT_CONTROL, "PIT control"},
+};
+const size_t timer_port_name_count = sizeof timer_port_names / sizeof timer_port_names[0];
+
+void attach(Timer &timer, IoTable &io, Scheduler &scheduler, Pic &pic) {
+    timer.scheduler = &scheduler;
+    timer.pic = &pic;
+    PortHandler h;
+    h.device = &timer;
+    h.in = [](void *d, uint16_t port, uint64_t ns) { return static_cast<Timer *>(d)->in(port, ns); };
+    h.out = [](void *d, uint16_t port, uint8_t value, uint64_t ns) { static_cast<Timer *>(d)->out(port, value, ns); };
+    io.attach(PIT_CHANNEL0, h);
+    io.attach(PIT_CONTROL, h);
+}
+
+} // namespace sim

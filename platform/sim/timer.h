@@ -1,0 +1,65 @@
+// The 8254 programmable interval timer's channel 0, which the BIOS sets to
+// its largest count (65,536) so that it raises IRQ 0 at 1,193,182 / 65,536
+// Hz, about 18.2 times a second. A program may load another count: the
+// control word at port 0x43 (channel 0, an access mode, a counting mode)
+// stops the channel, and writing the count to port 0x40 (low byte, high
+// byte or both, as the access mode says) starts it again from there.
+// Modes 0 and 4 raise IRQ 0 once at the end of the count, the others at
+// the end of every count. Port 0x40 reads the count as it runs down, or
+// the value a latch command froze. Channels 1 and 2 are not modelled.
+#ifndef SIM_TIMER_H
+#define SIM_TIMER_H
+
+#include "io.h"
+#include "pic.h"
+#include "scheduler.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace sim {
+
+constexpr uint64_t timer_input_hz = 1193182;  // the timer's input clock
+constexpr uint16_t PIT_CHANNEL0 = 0x40;
+constexpr uint16_t PIT_CONTROL = 0x43;
+
+struct Timer {
+    uint32_t reload = 65536;   // the count, 1 to 65,536
+    uint8_t mode = 3;          // counting mode 0-5
+    uint8_t access = 3;        // 1 low byte, 2 high byte, 3 low then high
+    bool running = false;
+    uint64_t epoch_ns = 0;     // when the count was loaded
+    uint64_t pulses = 0;       // ends of count since then, each an IRQ 0
+    bool write_high = false;   // access 3: the next byte written is the high one
+    uint8_t low_written = 0;
+    bool read_high = false;    // access 3: the next byte read is the high one
+    bool latched = false;
+    uint16_t latch = 0;
+    uint32_t generation = 0;   // the pulse scheduled for an older count is void
+    Scheduler *scheduler = nullptr;
+    Pic *pic = nullptr;
+
+    // Loads count (0 for 65,536) at ns and starts counting.
+    void start(uint32_t count, uint64_t ns);
+    // The virtual time of the k-th end of count after the load.
+    uint64_t pulse_ns(uint64_t k) const;
+    // The counter's value at ns, 65,536 read as 0.
+    uint16_t count(uint64_t ns) const;
+
+    void out(uint16_t port, uint8_t value, uint64_t ns);
+    uint8_t in(uint16_t port, uint64_t ns);
+
+  private:
+    void schedule();
+};
+
+// Puts channel 0 and the control port in the I/O table; the timer raises
+// IRQ 0 of pic and posts its pulses to scheduler.
+void attach(Timer &timer, IoTable &io, Scheduler &scheduler, Pic &pic);
+
+extern const PortNames timer_port_names[];
+extern const size_t timer_port_name_count;
+
+} // namespace sim
+
+#endif
