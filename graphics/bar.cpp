@@ -23,12 +23,12 @@ void xbar(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t page, uint16_
             if (n == 0)
                 continue;
             if (n >= 2) {
-                outportb(SEQ_DATA, 0x0F);  // middle run: all four planes
+                outportb(SEQ_DATA, ALL_PLANES);  // middle run
                 fillb(VIDEO_SEG, static_cast<uint16_t>(row + 1), c, static_cast<uint16_t>(n - 1));
             }
             outportb(SEQ_DATA, rm);
             pokeb(VIDEO_SEG, static_cast<uint16_t>(row + n), c);
         }
     }
-    outport(GC_INDEX, 0xFF08);  // Bit Mask: CPU data to every bit
+    outport(GC_INDEX, vgaword(GC_BIT_MASK, 0xFF));  // CPU data to every bit
 }

@@ -3,16 +3,16 @@
 #include "platform/pc.h"
 
 const uint16_t crtctab[10] = {
-    0x0D06,  // vertical total
-    0x3E07,  // overflow
-    0x4109,  // two scan lines per pixel row
-    0xEA10,  // vertical retrace start
-    0xAC11,  // vertical retrace end, registers 0-7 protected again
-    0xDF12,  // vertical display end: 480 lines
-    0x0014,  // doubleword addressing off
-    0xE715,  // vertical blanking start
-    0x0616,  // vertical blanking end
-    0xE317,  // byte addressing
+    vgaword(CRTC_VERTICAL_TOTAL, 0x0D),
+    vgaword(CRTC_OVERFLOW, 0x3E),
+    vgaword(CRTC_MAX_SCAN_LINE, 0x41),  // two scan lines per pixel row
+    vgaword(CRTC_RETRACE_START, 0xEA),
+    vgaword(CRTC_RETRACE_END, 0xAC),    // registers 0-7 protected again
+    vgaword(CRTC_DISPLAY_END, 0xDF),    // 480 lines
+    vgaword(CRTC_UNDERLINE, 0x00),      // doubleword addressing off
+    vgaword(CRTC_BLANK_START, 0xE7),
+    vgaword(CRTC_BLANK_END, 0x06),
+    vgaword(CRTC_MODE_CONTROL, 0xE3),   // byte addressing
 };
 
 static void setmode(uint8_t mode) {
@@ -23,17 +23,17 @@ static void setmode(uint8_t mode) {
 
 void setmodex() {
     setmode(0x13);
-    outport(SEQ_INDEX, 0x0604);    // chain-4 off: every plane addressed on its own
-    outport(SEQ_INDEX, 0x0100);    // sequencer held in reset
-    outportb(MISC_OUTPUT, 0xE3);   // 480-line sync, 25 MHz dot clock
-    outport(SEQ_INDEX, 0x0300);    // sequencer running again
+    outport(SEQ_INDEX, vgaword(SEQ_MEMORY_MODE, 0x06));  // chain-4 off: every plane addressed on its own
+    outport(SEQ_INDEX, vgaword(SEQ_RESET, 0x01));        // sequencer held in reset
+    outportb(MISC_OUTPUT, 0xE3);                         // 480-line sync, 25 MHz dot clock
+    outport(SEQ_INDEX, vgaword(SEQ_RESET, 0x03));        // sequencer running again
     outportb(CRTC_INDEX, CRTC_RETRACE_END);
     uint8_t retrace_end = inportb(CRTC_DATA);
     outportb(CRTC_DATA, retrace_end & 0x7F);  // unprotect registers 0-7
     for (uint16_t setting : crtctab)
         outport(CRTC_INDEX, setting);
-    outport(SEQ_INDEX, 0x0F02);    // all four planes
-    fillw(VIDEO_SEG, 0, 0, 32768); // all of video memory to 0
+    outport(SEQ_INDEX, vgaword(SEQ_MAP_MASK, ALL_PLANES));
+    fillw(VIDEO_SEG, 0, 0, 32768);                       // all of video memory to 0
 }
 
 void settext() { setmode(0x03); }

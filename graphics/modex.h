@@ -8,40 +8,9 @@
 #ifndef GRAPHICS_MODEX_H
 #define GRAPHICS_MODEX_H
 
+#include "platform/vga.h"
+
 #include <stdint.h>
-
-// VGA ports.
-constexpr uint16_t MISC_OUTPUT = 0x3C2;
-constexpr uint16_t SEQ_INDEX = 0x3C4;
-constexpr uint16_t SEQ_DATA = 0x3C5;
-constexpr uint16_t GC_INDEX = 0x3CE;
-constexpr uint16_t GC_DATA = 0x3CF;
-constexpr uint16_t CRTC_INDEX = 0x3D4;
-constexpr uint16_t CRTC_DATA = 0x3D5;
-constexpr uint16_t DAC_READ_INDEX = 0x3C7;
-constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
-constexpr uint16_t DAC_DATA = 0x3C9;
-
-// Sequencer registers.
-constexpr uint8_t SEQ_RESET = 0x00;
-constexpr uint8_t SEQ_MAP_MASK = 0x02;
-constexpr uint8_t SEQ_MEMORY_MODE = 0x04;
-// Graphics Controller registers.
-constexpr uint8_t GC_READ_MAP = 0x04;
-constexpr uint8_t GC_BIT_MASK = 0x08;
-// CRT Controller registers.
-constexpr uint8_t CRTC_VERTICAL_TOTAL = 0x06;
-constexpr uint8_t CRTC_OVERFLOW = 0x07;
-constexpr uint8_t CRTC_MAX_SCAN_LINE = 0x09;
-constexpr uint8_t CRTC_RETRACE_START = 0x10;
-constexpr uint8_t CRTC_RETRACE_END = 0x11;
-constexpr uint8_t CRTC_DISPLAY_END = 0x12;
-constexpr uint8_t CRTC_UNDERLINE = 0x14;
-constexpr uint8_t CRTC_BLANK_START = 0x15;
-constexpr uint8_t CRTC_BLANK_END = 0x16;
-constexpr uint8_t CRTC_MODE_CONTROL = 0x17;
-
-constexpr uint16_t VIDEO_SEG = 0xA000;
 
 // CRT Controller settings of the mode: index in the low byte, value in
 // the high byte, each sent by one 16-bit write to the index port.

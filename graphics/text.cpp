@@ -20,7 +20,7 @@ void chargen(int16_t x, int16_t y, uint16_t ch, uint16_t page, uint16_t color) {
         outportb(SEQ_DATA, right);
         pokeb(VIDEO_SEG, static_cast<uint16_t>(offset + 1), c);
     }
-    outport(GC_INDEX, 0xFF08);  // Bit Mask: CPU data to every bit
+    outport(GC_INDEX, vgaword(GC_BIT_MASK, 0xFF));  // CPU data to every bit
 }
 
 void textxy(int16_t x, int16_t y, const char *text, int16_t maxlen, uint16_t page, uint16_t color) {

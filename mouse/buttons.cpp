@@ -1,11 +1,12 @@
 // Polled button queries with a four-tick wait after each yes.
 #include "mouse/mouse.h"
 
+#include "mouse/state.h"
 #include "platform/pc.h"
 
-namespace {
+uint16_t mreported;
 
-uint16_t mreported;  // the last query answered yes
+namespace {
 
 // Until the fourth tick after entry; the tick word wraps harmlessly.
 void mwait() {

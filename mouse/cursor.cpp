@@ -69,7 +69,7 @@ void draw(Placement p) {
     uint16_t edge = static_cast<uint16_t>(80 - p.left / 4);  // bytes to the end of the screen row
     const CursShape *shape = cursshape;
     uint16_t row = static_cast<uint16_t>(8 - visrows);
-    outportb(SEQ_INDEX, 0x02);  // Map Mask: the value bytes below
+    outportb(SEQ_INDEX, SEQ_MAP_MASK);  // for the value bytes below
     uint16_t at = saveofs;
     for (int16_t r = 0; r < rows; r++, row++, at = static_cast<uint16_t>(at + 80)) {
         uint16_t m = static_cast<uint16_t>(shape->rows[row] << p.shift);  // groups of 4 pixels
@@ -97,8 +97,8 @@ void mshowcursor() {
     // stays hidden, and nothing is written.
     if (cursshown != 0 || mpresent != 1)
         return;
-    outport(GC_INDEX, 0x0008);   // Bit Mask 0: writes store the latches
-    outport(SEQ_INDEX, 0xFF02);  // Map Mask: all four planes
+    outport(GC_INDEX, vgaword(GC_BIT_MASK, 0x00));   // writes store the latches
+    outport(SEQ_INDEX, vgaword(SEQ_MAP_MASK, 0xFF));  // all four planes
     REGS pos = mousedriver(0x03);
     mousey = static_cast<int16_t>(pos.dx);
     mousex = static_cast<int16_t>(pos.cx);
@@ -112,10 +112,10 @@ void mhidecursor() {
     if (cursshown == 0)
         return;
     cursshown = 0;  // from here on the handler leaves the adapter alone
-    outport(GC_INDEX, 0x0008);
-    outport(SEQ_INDEX, 0xFF02);
+    outport(GC_INDEX, vgaword(GC_BIT_MASK, 0x00));
+    outport(SEQ_INDEX, vgaword(SEQ_MAP_MASK, 0xFF));
     copyblock(false);
-    outport(GC_INDEX, 0xFF08);  // Bit Mask: CPU data to every bit
+    outport(GC_INDEX, vgaword(GC_BIT_MASK, 0xFF));  // CPU data to every bit
 }
 
 void MCursorDisplay(uint16_t condition, int16_t x, int16_t y) {
@@ -125,12 +125,12 @@ void MCursorDisplay(uint16_t condition, int16_t x, int16_t y) {
         return;  // the driver's return from its interrupt sets the flag again
     mousex = x;
     mousey = y;
-    outport(GC_INDEX, 0x0008);
+    outport(GC_INDEX, vgaword(GC_BIT_MASK, 0x00));
     copyblock(false);
     Placement p = geometry();
     copyblock(true);
     draw(p);
-    outportb(SEQ_DATA, 0x0F);   // Map Mask: all four planes
-    outport(GC_INDEX, 0xFF08);
+    outportb(SEQ_DATA, ALL_PLANES);
+    outport(GC_INDEX, vgaword(GC_BIT_MASK, 0xFF));
     enable();
 }

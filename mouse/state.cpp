@@ -73,7 +73,7 @@ uint16_t minitialize(int16_t x, int16_t y, uint16_t color) {
     mousex = x;
     mousey = y;
     mousedriver(0x04, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
-    outport(SEQ_INDEX, 0x0F02);  // Map Mask: all four planes
+    outport(SEQ_INDEX, vgaword(SEQ_MAP_MASK, ALL_PLANES));
     pokeb(VIDEO_SEG, CURSCOLOR, static_cast<uint8_t>(color));
     FARADDR handler = farhandler(eventhandler);
     REGS regs = {};

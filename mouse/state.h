@@ -6,13 +6,10 @@
 
 #include "mouse/mouse.h"
 #include "platform/pc.h"
+#include "platform/vga.h"
 
 #include <stdint.h>
 
-constexpr uint16_t VIDEO_SEG = 0xA000;
-constexpr uint16_t SEQ_INDEX = 0x3C4;  // Sequencer index and data
-constexpr uint16_t SEQ_DATA = 0x3C5;
-constexpr uint16_t GC_INDEX = 0x3CE;   // Graphics Controller index
 
 // The current shape and its hot spot (0..7).
 extern const CursShape *volatile cursshape;
@@ -24,6 +21,9 @@ extern volatile uint16_t saveofs;   // video offset of its top-left byte
 extern volatile int16_t visrows;    // cell rows at or below the top edge
 extern volatile int16_t maxrows;    // cell rows above the bottom edge
 extern volatile int16_t savecols;   // bytes a row
+
+// 1 when the last button query answered yes: the next one waits first.
+extern uint16_t mreported;
 
 // INT 0x33 with function ax and arguments cx, dx; the registers it left.
 REGS mousedriver(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0);

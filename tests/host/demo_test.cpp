@@ -27,6 +27,7 @@ struct Stop {};
 // The demo's trace until a little after it has begun the instruction
 // lines, or to its end: what it does after them does not matter here.
 std::vector<sim::Access> demo_trace() {
+    reset_program_state();
     sim::power_on();
     sim::Machine &bus = sim::pc();
     size_t checked = 0;

@@ -1,10 +1,43 @@
 #include "machine.h"
 
+#include "mouse/mouse.h"
+#include "mouse/state.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 namespace host {
+
+namespace {
+
+// The shape table as the program starts with it (user slots empty).
+struct InitialShapes {
+    CursShape shapes[12];
+    InitialShapes() { std::memcpy(shapes, cursshapes, sizeof shapes); }
+};
+const InitialShapes initial_shapes;
+
+} // namespace
+
+void reset_program_state() {
+    std::memcpy(cursshapes, initial_shapes.shapes, sizeof cursshapes);
+    mousex = 0;
+    mousey = 0;
+    mousekey = 0;
+    mpresent = 0;
+    mreported = 0;
+    cursshape = nullptr;
+    hotx = 0;
+    hoty = 0;
+    cursshown = 0;
+    saveofs = 0;
+    visrows = 0;
+    maxrows = 0;
+    savecols = 0;
+    deltax = revx = deltay = revy = minorpos = majorpos = majorend = errmag = errneg = errinc = errdec = samedir = 0;
+}
 
 std::string describe(const Expect &e) {
     sim::Access a{e.op, e.block, -1, e.seg, e.addr, e.value, e.ax};
@@ -58,7 +91,7 @@ std::vector<Pt> plotted_pixels(const std::vector<sim::Access> &events) {
     std::vector<Pt> pixels;
     for (size_t i = 0; i < events.size(); i += 2) {
         const sim::Access &mask = events[i];
-        bool plane_select = mask.op == sim::Op::Out16 && mask.addr == 0x3C4 && (mask.value & 0xFF) == 0x02;
+        bool plane_select = mask.op == sim::Op::Out16 && mask.addr == SEQ_INDEX && (mask.value & 0xFF) == SEQ_MAP_MASK;
         int p = plane_select ? __builtin_ctz(mask.value >> 8 | 0x100) : 8;
         if (p > 3 || (mask.value >> 8) != 1u << p || i + 1 >= events.size()) {
             ADD_FAILURE() << "access " << i << " is not a one-plane Map Mask write of a pixel: "
@@ -66,7 +99,7 @@ std::vector<Pt> plotted_pixels(const std::vector<sim::Access> &events) {
             break;
         }
         const sim::Access &store = events[i + 1];
-        if (store.op != sim::Op::Write8 || store.seg != 0xA000) {
+        if (store.op != sim::Op::Write8 || store.seg != VIDEO_SEG) {
             ADD_FAILURE() << "access " << i + 1 << " is not a pixel's byte write: " << sim::format(store);
             break;
         }

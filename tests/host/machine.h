@@ -36,10 +36,10 @@ inline Expect out16(uint16_t port, uint16_t v) { return {sim::Op::Out16, 0, port
 inline Expect in8(uint16_t port, uint8_t v) { return {sim::Op::In8, 0, port, v}; }
 // A Map Mask value by a byte write to the Sequencer data port: only the
 // four plane bits count.
-inline Expect mapmask(uint8_t planes) { return {sim::Op::Out8, 0, 0x3C5, planes, 0x0F}; }
-inline Expect mov8(uint16_t off, uint8_t v) { return {sim::Op::Write8, 0xA000, off, v}; }
-inline Expect fill8(uint16_t off, uint8_t v) { return {sim::Op::Write8, 0xA000, off, v, 0xFFFF, true}; }
-inline Expect fill16(uint16_t off, uint16_t v) { return {sim::Op::Write16, 0xA000, off, v, 0xFFFF, true}; }
+inline Expect mapmask(uint8_t planes) { return {sim::Op::Out8, 0, SEQ_DATA, planes, ALL_PLANES}; }
+inline Expect mov8(uint16_t off, uint8_t v) { return {sim::Op::Write8, VIDEO_SEG, off, v}; }
+inline Expect fill8(uint16_t off, uint8_t v) { return {sim::Op::Write8, VIDEO_SEG, off, v, 0xFFFF, true}; }
+inline Expect fill16(uint16_t off, uint16_t v) { return {sim::Op::Write16, VIDEO_SEG, off, v, 0xFFFF, true}; }
 inline Expect rd8(uint16_t seg, uint16_t off, uint8_t v) { return {sim::Op::Read8, seg, off, v}; }
 inline Expect rd16(uint16_t seg, uint16_t off, uint16_t v) { return {sim::Op::Read16, seg, off, v}; }
 inline Expect intr(uint8_t n, uint16_t ax) { return {sim::Op::Int, 0, 0, n, 0xFFFF, false, ax}; }
@@ -62,10 +62,18 @@ void PrintTo(const Pt &p, std::ostream *os);
 // access in between fails the test.
 std::vector<Pt> plotted_pixels(const std::vector<sim::Access> &events);
 
-// A machine just powered on (mode 0x03, trace empty).
+// What the graphics and mouse libraries keep between calls, back as it is
+// when a program starts, so that no test sees what another left.
+void reset_program_state();
+
+// A machine just powered on (mode 0x03, trace empty), the libraries' state
+// as at a program's start.
 class Machine : public ::testing::Test {
   protected:
-    void SetUp() override { sim::power_on(); }
+    void SetUp() override {
+        reset_program_state();
+        sim::power_on();
+    }
 
   public:
     static sim::Machine &bus() { return sim::pc(); }

@@ -145,8 +145,10 @@ class Demo : public ::testing::Test {
     // before each mode set.
     // The drawing phase: without a mouse driver the demo ends after it.
     static sim::Frame run_demo(bool power_on = true) {
-        if (power_on)
+        if (power_on) {
+            reset_program_state();
             sim::power_on(sim::default_font_path);
+        }
         sim::Machine &bus = sim::pc();
         sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
         bus.output = [](const char *, size_t) {};
