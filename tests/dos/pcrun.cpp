@@ -24,6 +24,7 @@ int primitives_main();
 int biosstate_main();
 int mousedrv_main();
 int cursor_main();
+int retrace_main();
 
 namespace {
 
@@ -38,6 +39,7 @@ const Program programs[] = {
     {"biosstate", biosstate_main},
     {"mousedrv", mousedrv_main},
     {"cursor", cursor_main},
+    {"retrace", retrace_main},
 };
 
 // How DOSBox widens a 6-bit DAC value to the 8 bits of its window, as
