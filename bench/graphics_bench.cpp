@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -208,18 +209,22 @@ void BM_memset_page(benchmark::State &state) {
 }
 BENCHMARK(BM_memset_page)->Unit(benchmark::kMicrosecond);
 
-// Both of the above in one loop, each timed on its own, so that their
-// ratio is one counter of one run. The memset is timed over a batch, so
-// that the clock's own cost and the first, cold pass hardly count.
-void BM_xbar_vs_memset(benchmark::State &state) {
+// A routine on the virtual PC against memset of the bytes it stores, in
+// one loop, each timed on its own, so that their ratio is one counter of
+// one run (printed at the end as "ratio NAME X"). The memset is timed over
+// a batch, so that the clock's own cost and the first, cold pass hardly
+// count. The accesses are counted as always; only the list of them is off.
+std::vector<std::pair<std::string, double>> ratios;
+
+template <typename F> void versus_memset(benchmark::State &state, const char *name, size_t bytes, F &&routine) {
     constexpr int memset_batch = 16;
     machine().trace.recording = false;
-    std::vector<uint8_t> page(page_bytes);
+    std::vector<uint8_t> page(bytes);
     using clock = std::chrono::steady_clock;
-    clock::duration xbar_time{}, memset_time{};
+    clock::duration routine_time{}, memset_time{};
     for (auto _ : state) {
         auto t0 = clock::now();
-        xbar(0, 0, 320, 240, 0, 130);
+        routine();
         auto t1 = clock::now();
         for (int i = 0; i < memset_batch; i++) {
             std::memset(page.data(), 130, page.size());
@@ -227,17 +232,37 @@ void BM_xbar_vs_memset(benchmark::State &state) {
             benchmark::ClobberMemory();
         }
         auto t2 = clock::now();
-        xbar_time += t1 - t0;
+        routine_time += t1 - t0;
         memset_time += t2 - t1;
     }
     machine().trace.clear();
-    double xbar_us = std::chrono::duration<double, std::micro>(xbar_time).count();
+    double routine_us = std::chrono::duration<double, std::micro>(routine_time).count();
     double memset_us = std::chrono::duration<double, std::micro>(memset_time).count() / memset_batch;
-    state.counters["xbar_us"] = benchmark::Counter(xbar_us, benchmark::Counter::kAvgIterations);
+    double ratio = memset_us > 0 ? routine_us / memset_us : 0;
+    state.counters["routine_us"] = benchmark::Counter(routine_us, benchmark::Counter::kAvgIterations);
     state.counters["memset_us"] = benchmark::Counter(memset_us, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = memset_us > 0 ? xbar_us / memset_us : 0;
+    state.counters["ratio"] = ratio;
+    for (auto &r : ratios)
+        if (r.first == name) {
+            r.second = ratio;
+            return;
+        }
+    ratios.emplace_back(name, ratio);
+}
+
+// A full page of xbar (76,800 pixels) against memset of 76,800 bytes.
+void BM_xbar_vs_memset(benchmark::State &state) {
+    versus_memset(state, "xbar-page-vs-memset", page_bytes, [] { xbar(0, 0, 320, 240, 0, 130); });
 }
 BENCHMARK(BM_xbar_vs_memset)->Unit(benchmark::kMicrosecond);
+
+// One block store of a page's bytes in the planar mode, all four planes
+// enabled (19,200 bytes, rep stosb), against memset of 19,200 bytes.
+void BM_fillb_vs_memset(benchmark::State &state) {
+    outport(SEQ_INDEX, vgaword(SEQ_MAP_MASK, ALL_PLANES));
+    versus_memset(state, "fillb-page-vs-memset", page_bytes / 4, [] { fillb(VIDEO_SEG, 0, 130, page_bytes / 4); });
+}
+BENCHMARK(BM_fillb_vs_memset)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -247,6 +272,12 @@ int main(int argc, char **argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+
+    // The virtual PC's cost against the host's own limit.
+    if (!ratios.empty())
+        std::printf("\n");
+    for (const auto &r : ratios)
+        std::printf("ratio %s %.1f\n", r.first.c_str(), r.second);
 
     // Accesses per call against their bounds; a bound missed fails the run.
     bool all_ok = true;

@@ -234,14 +234,70 @@ void Machine::write16(uint16_t seg, uint16_t off, uint16_t value, bool block) {
     note({Op::Write16, block, -1, seg, off, value, 0});
 }
 
+// The accesses that can be made from now before anything may fall due.
+uint64_t Machine::quiet_accesses() const {
+    if (due_changed_)
+        return 0;
+    uint64_t by_count = due_access_ > accesses ? due_access_ - accesses - 1 : 0;
+    uint64_t by_time = due_ns_ > clock.ns ? (due_ns_ - clock.ns - 1) / clock.access_ns : 0;
+    return std::min(by_count, by_time);
+}
+
+// count byte writes at consecutive physical addresses within one device.
+void Machine::store_run(uint32_t a, uint8_t value, uint32_t count) {
+    if (a >= vga_start && a < vga_end)
+        vga.fill(a - vga_start, value, count);
+    else
+        for (uint32_t i = 0; i < count; i++)
+            memory.write(a + i, value);
+}
+
+// A block store checks once for the next event that may fall due and makes
+// the writes up to it at once, each counted, traced and charged as one
+// access; the write at which something may be due goes the ordinary way.
 void Machine::fill8(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
-    for (uint16_t i = 0; i < count; i++)
-        write8(seg, static_cast<uint16_t>(off + i), value, true);
+    uint32_t done = 0;
+    while (done < count) {
+        uint16_t o = static_cast<uint16_t>(off + done);
+        uint32_t a = physical(seg, o);
+        uint64_t n = std::min<uint64_t>(quiet_accesses(), count - done);
+        n = std::min<uint64_t>(n, 0x10000 - o);  // the offset wraps in its segment
+        uint32_t region_end = a < vga_start ? vga_start : a < vga_end ? vga_end : 0x100000;
+        n = std::min<uint64_t>(n, region_end - a);
+        if (n == 0) {
+            write8(seg, o, value, true);
+            done++;
+            continue;
+        }
+        store_run(a, value, static_cast<uint32_t>(n));
+        trace.record_run({Op::Write8, true, -1, seg, o, value, 0, 0, clock.ns + clock.access_ns}, n,
+                         clock.access_ns);
+        accesses += n;
+        clock.ns += n * clock.access_ns;
+        entries_since_access = 0;
+        done += static_cast<uint32_t>(n);
+    }
 }
 
 void Machine::fill16(uint16_t seg, uint16_t off, uint16_t value, uint16_t count) {
-    for (uint16_t i = 0; i < count; i++)
-        write16(seg, static_cast<uint16_t>(off + 2 * i), value, true);
+    uint32_t done = 0;
+    while (done < count) {
+        uint64_t n = std::min<uint64_t>(quiet_accesses(), count - done);
+        if (n == 0) {
+            write16(seg, static_cast<uint16_t>(off + 2 * done), value, true);
+            done++;
+            continue;
+        }
+        for (uint64_t k = 0; k < n; k++, done++) {
+            uint16_t o = static_cast<uint16_t>(off + 2 * done);
+            raw_write(physical(seg, o), static_cast<uint8_t>(value));
+            raw_write(physical(seg, static_cast<uint16_t>(o + 1)), static_cast<uint8_t>(value >> 8));
+            accesses++;
+            clock.ns += clock.access_ns;
+            note({Op::Write16, true, -1, seg, o, value, 0});
+        }
+        entries_since_access = 0;
+    }
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {

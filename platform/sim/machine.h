@@ -139,7 +139,7 @@ struct Machine {
 
   private:
     bool due_changed_ = false;    // set by a device whose requests may have changed
-    uint64_t due_ns_ = 0;         // no event is due before this time ...
+    uint64_t due_ns_ = 0;         // no event can be due before this time ...
     uint64_t due_access_ = 0;     // ... nor before this access
     void step() {
         accesses++;
@@ -157,6 +157,8 @@ struct Machine {
     void run_until(uint64_t ns);
     void skip_to_next_scheduled();
     void hardware_interrupt(uint8_t vector);
+    uint64_t quiet_accesses() const;
+    void store_run(uint32_t address, uint8_t value, uint32_t count);
     uint8_t raw_read(uint32_t address);
     void raw_write(uint32_t address, uint8_t value);
 };

@@ -12,17 +12,8 @@ uint16_t peek(uint16_t seg, uint16_t off) { return sim::pc().read16(seg, off); }
 void pokeb(uint16_t seg, uint16_t off, uint8_t value) { sim::pc().write8(seg, off, value); }
 void poke(uint16_t seg, uint16_t off, uint16_t value) { sim::pc().write16(seg, off, value); }
 
-void fillb(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
-    sim::Machine &bus = sim::pc();
-    for (uint16_t i = 0; i < count; i++)
-        bus.write8(seg, static_cast<uint16_t>(off + i), value, true);
-}
-
-void fillw(uint16_t seg, uint16_t off, uint16_t value, uint16_t count) {
-    sim::Machine &bus = sim::pc();
-    for (uint16_t i = 0; i < count; i++)
-        bus.write16(seg, static_cast<uint16_t>(off + 2 * i), value, true);
-}
+void fillb(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) { sim::pc().fill8(seg, off, value, count); }
+void fillw(uint16_t seg, uint16_t off, uint16_t value, uint16_t count) { sim::pc().fill16(seg, off, value, count); }
 
 void int86(uint8_t intno, REGS *regs) { sim::pc().interrupt(intno, *regs); }
 

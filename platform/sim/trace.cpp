@@ -10,6 +10,14 @@ void Trace::record(const Access &a) {
         events.push_back(a);
 }
 
+void Trace::record_run(Access a, uint64_t n, uint64_t step_ns) {
+    counts[static_cast<int>(a.op)] += n;
+    if (!recording)
+        return;
+    for (uint64_t k = 0; k < n; k++, a.addr++, a.time += step_ns)
+        events.push_back(a);
+}
+
 void Trace::clear() {
     events.clear();
     for (auto &c : counts)

@@ -45,6 +45,9 @@ struct Trace {
     uint64_t counts[op_count] = {};
 
     void record(const Access &a);
+    // n accesses like a, at consecutive memory offsets (a.addr, a.addr + 1,
+    // ... modulo 65536) and times (a.time, a.time + step_ns, ...).
+    void record_run(Access a, uint64_t n, uint64_t step_ns);
     void clear();
     uint64_t count(Op op) const { return counts[static_cast<int>(op)]; }
     uint64_t total() const;  // accesses, waits not counted

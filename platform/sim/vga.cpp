@@ -142,6 +142,24 @@ void Vga::write(uint32_t window_offset, uint8_t value) {
     }
 }
 
+void Vga::fill(uint32_t window_offset, uint8_t value, uint32_t count) {
+    uint32_t first, last;
+    // The common case of a block store in the planar modes: unchained
+    // planes, write mode 0 without rotation, set/reset or logic, every bit
+    // from the CPU. Each enabled plane then takes the value at every offset.
+    bool plain = !(seq[4] & 0x08) && (seq[4] & 0x04) && (gc[5] & 3) == 0 && (gc[3] & 0x1F) == 0 &&
+                 (gc[1] & seq[2] & 0x0F) == 0 && gc[8] == 0xFF;
+    if (plain && count && map(*this, window_offset, first) && map(*this, window_offset + count - 1, last) &&
+        last - first == count - 1 && (first & 0xFFFF) + count <= 0x10000) {
+        for (int p = 0; p < 4; p++)
+            if (seq[2] & (1 << p))
+                std::memset(&planes[p][first & 0xFFFF], value, count);
+        return;
+    }
+    for (uint32_t i = 0; i < count; i++)
+        write(window_offset + i, value);
+}
+
 void Vga::out(uint16_t port, uint8_t value) {
     switch (crtc_port(*this, port)) {
     case AC_INDEX:

@@ -38,6 +38,9 @@ struct Vga {
     // ignored (reads return 0xFF).
     uint8_t read(uint32_t window_offset);
     void write(uint32_t window_offset, uint8_t value);
+    // count byte writes of value at consecutive window offsets, as count
+    // calls of write() make them.
+    void fill(uint32_t window_offset, uint8_t value, uint32_t count);
 
     void out(uint16_t port, uint8_t value);
     // ns: the virtual time of the read, for Input Status 1.
