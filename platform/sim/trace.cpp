@@ -4,12 +4,6 @@
 
 namespace sim {
 
-void Trace::record(const Access &a) {
-    counts[static_cast<int>(a.op)]++;
-    if (recording)
-        events.push_back(a);
-}
-
 void Trace::record_run(Access a, uint64_t n, uint64_t step_ns) {
     counts[static_cast<int>(a.op)] += n;
     if (!recording)

@@ -44,7 +44,11 @@ struct Trace {
     std::vector<Access> events;
     uint64_t counts[op_count] = {};
 
-    void record(const Access &a);
+    void record(const Access &a) {
+        counts[static_cast<int>(a.op)]++;
+        if (recording)
+            events.push_back(a);
+    }
     // n accesses like a, at consecutive memory offsets (a.addr, a.addr + 1,
     // ... modulo 65536) and times (a.time, a.time + step_ns, ...).
     void record_run(Access a, uint64_t n, uint64_t step_ns);

@@ -108,6 +108,13 @@ void Vga::write(uint32_t window_offset, uint8_t value) {
         return;
     Target t = locate(*this, cpu);
     uint8_t enabled = seq[2] & 0x0F & t.planes;
+    if ((gc[5] & 3) == 0 && (gc[3] & 0x1F) == 0 && (gc[1] & enabled) == 0 && gc[8] == 0xFF) {
+        // write mode 0 without rotation, set/reset or logic, every bit from the CPU
+        for (int p = 0; p < 4; p++)
+            if (enabled & (1 << p))
+                planes[p][t.offset] = value;
+        return;
+    }
     int mode = gc[5] & 3;
     int function = (gc[3] >> 3) & 3;
     uint8_t mask = gc[8];
