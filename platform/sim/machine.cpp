@@ -17,6 +17,8 @@ constexpr uint8_t iret = 0xCF;
 
 std::unique_ptr<Machine> machine;
 
+bool same(FARADDR a, FARADDR b) { return a.seg == b.seg && a.off == b.off; }
+
 // Leaves an interrupt as its IRET does, also when the service throws.
 struct InterruptReturn {
     Machine &m;
@@ -186,10 +188,17 @@ void Machine::run_until(uint64_t end) {
     }
 }
 
+// The timer's ticks change nothing but the BIOS's count in RAM, which a
+// loop without accesses cannot see, unless the program has hooked INT 0x08
+// or INT 0x1C: then a tick is an event like any other.
 void Machine::skip_to_next_scheduled() {
+    bool ticks_seen = !same(vector(0x08), service_entry(0x08)) || !same(vector(0x1C), iret_entry);
     uint64_t next = scheduler.first(EventKind::Happening).ns;
-    if (accepting())
+    if (accepting()) {
         next = std::min(next, scheduler.first(EventKind::Interrupt).ns);
+        if (ticks_seen)
+            next = std::min(next, scheduler.first(EventKind::Background).ns);
+    }
     if (next == UINT64_MAX)
         next = scheduler.first(EventKind::Background).ns;
     if (next != UINT64_MAX && next > clock.ns)

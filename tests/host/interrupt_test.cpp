@@ -175,5 +175,61 @@ TEST_F(Machine, AnAccessFreeLoopReachesTimedEvents) {
     EXPECT_EQ(run(), first);
 }
 
+// A block store is as many accesses: an interrupt due at its k-th write,
+// by access count or by time, comes in just before that write, and every
+// write has its own time, as when the program makes them one by one.
+TEST_F(Machine, BlockStoreTakesInterruptsAtTheirAccess) {
+    struct Case {
+        const char *name;
+        uint16_t seg;
+        bool by_time;
+        uint16_t k;  // the write the interrupt comes before, 1-based
+    } cases[] = {
+        {"video, first write", VIDEO_SEG, false, 1}, {"video, second write", VIDEO_SEG, false, 2},
+        {"video, middle", VIDEO_SEG, false, 50},     {"video, last write", VIDEO_SEG, false, 100},
+        {"video, by time", VIDEO_SEG, true, 37},     {"RAM, middle", 0x2000, false, 63},
+        {"RAM, by time", 0x2000, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::power_on();
+        setmodex();
+        clear_trace();
+        sim::Machine &m = bus();
+        uint64_t t0 = m.clock.ns, q = m.clock.access_ns;
+        auto service = [] { pokeb(0x0000, 0x0700, 0xEE); };
+        if (c.by_time)
+            m.interrupt_at(t0 + c.k * q - q / 2, service);
+        else
+            m.interrupt_after(c.k, service);
+        fillb(c.seg, 10, 0x55, 100);
+        std::vector<Expect> want;
+        for (uint16_t i = 0; i < 100; i++) {
+            if (i + 1 == c.k)
+                want.push_back({sim::Op::Write8, 0x0000, 0x0700, 0xEE});
+            want.push_back({sim::Op::Write8, c.seg, static_cast<uint16_t>(10 + i), 0x55, 0xFFFF, true});
+        }
+        ASSERT_TRUE(accesses_are(events(), want));
+        // one access a microsecond; the interrupt's write comes in the time
+        // the k-th write had begun, which then follows at the same moment
+        for (size_t i = 0; i < events().size(); i++)
+            EXPECT_EQ(events()[i].time, t0 + (i + 1 == c.k ? i + 2 : i + 1) * q) << "access " << i;
+        EXPECT_EQ(m.trace.count(sim::Op::Write8), 101u);
+    }
+}
+
+// A loop without accesses that waits for the program's own tick hook
+// (INT 0x1C) is woken by the first tick, not by the next event after it.
+volatile bool ticked;
+TEST_F(Machine, AnAccessFreeLoopSeesItsTickHook) {
+    sim::Machine &m = bus();
+    m.install_service(0x1C, [](REGS &) { ticked = true; });
+    m.interrupt_at(5'000'000'000, [] {});
+    ticked = false;
+    uint64_t turns = idle_until(ticked);
+    EXPECT_LE(turns, sim::idle_entries);
+    EXPECT_LT(m.clock.ns, 56'000'000u) << "the first tick is at 54.9 ms";
+}
+
 } // namespace
 } // namespace host

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace host {
 namespace {
@@ -219,6 +221,55 @@ TEST_F(Machine, DacEntryCompletesOnItsThirdValue) {
     EXPECT_EQ(vga().dac[10][0], 0x01);
     EXPECT_EQ(vga().dac[10][2], 0x03);
     EXPECT_EQ(0, std::memcmp(vga().dac[9], before, 3));
+}
+
+// A block store leaves the planes and latches as the same byte writes
+// made one by one, in every way the adapter can take them.
+TEST_F(Machine, BlockStoreEqualsByteWrites) {
+    struct Case {
+        const char *name;
+        void (*set)();
+    } cases[] = {
+        {"planar, all planes", [] { setmodex(); }},
+        {"planar, two planes", [] { setmodex(); outport(SEQ_INDEX, vgaword(SEQ_MAP_MASK, 0x05)); }},
+        {"planar, Bit Mask 0x3C", [] { setmodex(); outport(GC_INDEX, vgaword(GC_BIT_MASK, 0x3C)); }},
+        {"planar, Bit Mask 0: the latches", [] {
+             setmodex();
+             peekb(VIDEO_SEG, 0x1234);
+             outport(GC_INDEX, vgaword(GC_BIT_MASK, 0x00));
+         }},
+        {"planar, set/reset", [] {
+             setmodex();
+             outport(GC_INDEX, vgaword(GC_SET_RESET, 0x0A));
+             outport(GC_INDEX, vgaword(GC_ENABLE_SET_RESET, 0x03));
+         }},
+        {"planar, XOR with rotation", [] { setmodex(); outport(GC_INDEX, vgaword(GC_DATA_ROTATE, 0x1B)); }},
+        {"planar, write mode 2", [] { setmodex(); outport(GC_INDEX, vgaword(GC_MODE, 0x42)); }},
+        {"mode 0x13, chain-4", [] { bios_mode(0x13); }},
+        {"mode 0x03, odd/even", [] { bios_mode(0x03); }},
+    };
+    auto adapter = std::make_unique<sim::Vga>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::power_on();
+        c.set();
+        scribble_planes();
+        std::memcpy(adapter.get(), &vga(), sizeof(sim::Vga));
+        struct Store {
+            uint16_t off, count;
+        } stores[] = {{0, 1000}, {0xFF00, 0x200}, {0x7FF0, 0x20}};
+        for (const Store &s : stores) {
+            std::memcpy(&vga(), adapter.get(), sizeof(sim::Vga));
+            fillb(VIDEO_SEG, s.off, 0x96, s.count);
+            std::vector<uint8_t> block = planes();
+            std::vector<uint8_t> latch(vga().latch, vga().latch + 4);
+            std::memcpy(&vga(), adapter.get(), sizeof(sim::Vga));
+            for (uint16_t i = 0; i < s.count; i++)
+                pokeb(VIDEO_SEG, static_cast<uint16_t>(s.off + i), 0x96);
+            EXPECT_TRUE(planes() == block) << "from " << s.off << ", " << s.count << " bytes";
+            EXPECT_EQ(std::vector<uint8_t>(vga().latch, vga().latch + 4), latch);
+        }
+    }
 }
 
 } // namespace
