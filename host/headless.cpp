@@ -2,7 +2,7 @@
 #include "host/gif.h"
 #include "host/png.h"
 #include "host/run.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"
 #include "platform/sim/scanout.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 class Recorder {
   public:
-    Recorder(const Options &o, sim::Machine &bus) : o_(o), bus_(bus) {}
+    Recorder(const Options &o, sim::Bus &bus) : o_(o), bus_(bus) {}
 
     bool start(std::string &error) { return gif_.open(o_.out + "/demo.gif", error); }
 
@@ -90,7 +90,7 @@ class Recorder {
 
   private:
     const Options &o_;
-    sim::Machine &bus_;
+    sim::Bus &bus_;
     GifWriter gif_;
     sim::Frame last_;
     uint64_t seen_ = ~0ull;
@@ -106,7 +106,7 @@ class Recorder {
 // and the timeout are both over.
 class Player {
   public:
-    Player(const Options &o, const Script &script, sim::Machine &bus, Recorder &recorder)
+    Player(const Options &o, const Script &script, sim::Bus &bus, Recorder &recorder)
         : bus_(bus), recorder_(recorder) {
         uint16_t buttons = 0;
         end_ = static_cast<uint64_t>(o.timeout * 1e9);
@@ -163,7 +163,7 @@ class Player {
         });
     }
 
-    sim::Machine &bus_;
+    sim::Bus &bus_;
     Recorder &recorder_;
     std::vector<MouseEvent> mouse_;
     std::vector<const ScriptEvent *> snapshots_;
@@ -182,7 +182,7 @@ int run_headless(const Options &o, const Script &script, ProgramEntry entry) {
     }
     if (!start_machine(o))
         return EXIT_RUNNER;
-    sim::Machine &bus = sim::pc();
+    sim::Bus &bus = sim::pc();
     Recorder recorder(o, bus);
     std::string error;
     if (!recorder.start(error)) {

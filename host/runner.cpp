@@ -1,7 +1,7 @@
 #include "host/runner.h"
 
 #include "host/run.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"
 
 #include <getopt.h>
@@ -87,7 +87,7 @@ bool start_machine(const Options &o) {
         std::fprintf(stderr, "%s: %s\n", o.name.c_str(), e.what());
         return false;
     }
-    sim::Machine &bus = sim::pc();
+    sim::Bus &bus = sim::pc();
     if (o.no_mouse)
         sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
     bus.trace.recording = false;

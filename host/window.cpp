@@ -11,7 +11,7 @@
 // press and release apart, however quickly they came, so that a program
 // that polls sees the press.
 #include "host/run.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"
 #include "platform/sim/scanout.h"
 
@@ -61,7 +61,7 @@ class Program {
     Program(const Options &o, Shared &shared) : o_(o), shared_(shared) {}
 
     void run(ProgramEntry entry) {
-        sim::Machine &bus = sim::pc();
+        sim::Bus &bus = sim::pc();
         start_ = Clock::now();
         bus.at_time(refresh_ns, [this] { refresh(); });
         status_ = run_entry(o_, entry);
@@ -85,7 +85,7 @@ class Program {
     }
 
     void refresh() {
-        sim::Machine &bus = sim::pc();
+        sim::Bus &bus = sim::pc();
         publish();
         PointerState p;
         bool changed = false;

@@ -1,5 +1,5 @@
-// The machine's former name, for code written before the machine had its
-// devices apart: include machine.h.
+// The machine's earlier name, still used by the runner's files: new code
+// includes machine.h and says Machine.
 #ifndef SIM_BUS_H
 #define SIM_BUS_H
 

@@ -12,7 +12,7 @@
 // the DAC widened as DOSBox widens it.
 #include "host/png.h"
 #include "mouse/mouse.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"
 #include "platform/sim/scanout.h"
 #include "tests/dos/livepicture.h"
@@ -75,7 +75,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "dos-cursor-frame: %s\n", e.what());
         return 1;
     }
-    sim::Machine &bus = sim::pc();
+    sim::Bus &bus = sim::pc();
     bus.trace.recording = false;
 
     setmodex();

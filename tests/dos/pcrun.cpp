@@ -10,7 +10,7 @@
 // runs the program without a mouse driver, vector 0x33 at an IRET, as on a
 // PC whose BIOS sets every vector and no driver is loaded.
 #include "host/png.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/bus.h"
 #include "platform/sim/scanout.h"
 
 #include <cstdio>
@@ -98,7 +98,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "dos-pc-run: %s\n", e.what());
         return 1;
     }
-    sim::Machine &bus = sim::pc();
+    sim::Bus &bus = sim::pc();
     if (no_mouse)
         sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
     bus.trace.recording = false;
