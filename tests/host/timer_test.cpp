@@ -143,7 +143,6 @@ TEST_F(Machine, Int1CRunsAtEveryTick) {
 // end the interrupt at port 0x20 gets no further IRQ 0; one that does,
 // gets them all.
 TEST_F(Machine, ControllerMaskAndEndOfInterrupt) {
-    sim::Machine &m = bus();
     EXPECT_EQ(inportb(sim::PIC_DATA) & 0x01, 0) << "IRQ 0 unmasked";
     outportb(sim::PIC_DATA, 0x01);
     delay(500);
@@ -162,7 +161,34 @@ TEST_F(Machine, ControllerMaskAndEndOfInterrupt) {
         delay(1000);
         EXPECT_EQ(calls, eoi ? 18 : 1) << (eoi ? "with" : "without") << " end of interrupt";
     }
-    (void)m;
+}
+
+// The controller programmed anew (ICW1 to ICW4) with vectors from 0x50:
+// IRQ 0 comes in through INT 0x50, every line masked until OCW1; OCW3
+// selects what port 0x20 reads.
+TEST_F(Machine, ControllerInitialisationMovesTheVectors) {
+    int calls = 0;
+    bus().install_service(0x50, [&calls](REGS &) {
+        calls++;
+        outportb(sim::PIC_COMMAND, sim::PIC_EOI);
+    });
+    outportb(sim::PIC_COMMAND, 0x11);  // ICW1: edge, cascade, ICW4 follows
+    outportb(sim::PIC_DATA, 0x50);     // ICW2: vector base
+    outportb(sim::PIC_DATA, 0x04);     // ICW3
+    outportb(sim::PIC_DATA, 0x01);     // ICW4: 8086 mode
+    EXPECT_EQ(inportb(sim::PIC_DATA), 0x00) << "mask cleared by the initialisation";
+    outportb(sim::PIC_DATA, 0xFE);     // OCW1
+    EXPECT_EQ(inportb(sim::PIC_DATA), 0xFE);
+    delay(1000);
+    EXPECT_EQ(calls, 18);
+    EXPECT_EQ(tick_count(), 0u) << "INT 0x08 no longer called";
+
+    outportb(sim::PIC_DATA, 0xFF);  // a request held in IRR
+    delay(60);
+    outportb(sim::PIC_COMMAND, 0x0A);  // OCW3: read IRR
+    EXPECT_EQ(inportb(sim::PIC_COMMAND), 0x01);
+    outportb(sim::PIC_COMMAND, 0x0B);  // OCW3: read ISR
+    EXPECT_EQ(inportb(sim::PIC_COMMAND), 0x00);
 }
 
 // A program may load channel 0 with its own count: 11,932 clocks makes
