@@ -156,8 +156,10 @@ void Machine::deliver_due() {
         if (accepting()) {
             consider(scheduler.first(EventKind::Interrupt), scheduled);
             line = pic.pending();
-            if (line >= 0)
-                consider(pic.raised[line], controller);
+            if (line >= 0) {
+                Stamp raised = pic.raised[line];
+                consider(raised.none() ? Stamp{clock.ns, 0} : raised, controller);
+            }
         }
         switch (what) {
         case none:
