@@ -8,10 +8,15 @@ uint16_t mreported;
 
 namespace {
 
-// Until the fourth tick after entry; the tick word wraps harmlessly.
+// Until the fourth tick after entry. The difference is taken unsigned: the
+// wrap of the low word from 0xFFFF to 0 is a step forward like any other,
+// while a count that went backwards (the BIOS's reset to 0 at midnight, or
+// a clock set back) wraps the difference to far above 4 and so ends the
+// wait at once, instead of waiting until the word has climbed back past
+// the start (some 10 s after midnight).
 void mwait() {
     uint16_t start = peek(0x0040, 0x006C);
-    while (static_cast<int16_t>(peek(0x0040, 0x006C) - start) < 4) {
+    while (static_cast<uint16_t>(peek(0x0040, 0x006C) - start) < 4) {
     }
 }
 

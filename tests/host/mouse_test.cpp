@@ -108,6 +108,9 @@ TEST_F(Planar, SetmlimitsClampsToTheScreenOnly) {
         {100, 50, 20, 10, 100, 20, 50, 10},
         {400, 0, 500, 239, 400, 319, 0, 239},
         {0, 0, 319, 239, 0, 319, 0, 239},
+        {-1, 0, 320, 239, 0, 319, 0, 239},
+        {0, -1, 319, 240, 0, 319, 0, 239},
+        {-1, -1, 320, 240, 0, 319, 0, 239},
         {-32768, 240, 32767, -1, 0, 319, 240, 0xFFFF},
     };
     ASSERT_NE(minitialize(50, 150, 7), 0);
@@ -222,6 +225,53 @@ TEST_F(MouseScreen, DebounceWaitsFourTicksAcrossTheWrap) {
     EXPECT_EQ(mleftpressed(), 0);
     EXPECT_EQ(mnonepressed(), 1) << "the movement's event";
     bus().clear_interrupts();
+}
+
+// The BIOS counts the ticks since midnight in the doubleword at 0040:006C
+// and starts again from 0 when the count reaches 0x1800B0.
+uint32_t tick_count() { return peek(0x0040, 0x006C) | static_cast<uint32_t>(peek(0x0040, 0x006E)) << 16; }
+
+struct Turn {
+    const char *name;
+    uint32_t count;  // when the yes is answered
+    uint32_t after;  // the count when the next query has answered
+};
+
+// A yes, then a query that waits: four ticks whatever the low word does,
+// its wrap from 0xFFFF to 0 included, except at midnight, where the count
+// going back to 0 ends the wait at once instead of letting it run until
+// the low word has climbed past where it began, some ten seconds later.
+TEST_F(Planar, DebounceWaitAtTheCountsTurns) {
+    const Turn cases[] = {
+        {"an ordinary count", 0x00012345, 0x00012349},
+        {"the low word about to wrap", 0x0000FFFE, 0x00010002},
+        {"the wrap's last tick", 0x0000FFFF, 0x00010003},
+        {"four ticks to the low word's wrap", 0x0001FFFC, 0x00020000},
+        {"the last hour's wrap", 0x0017FFFE, 0x00180002},
+        {"four ticks before midnight", 0x001800AC, 0},
+        {"three ticks before midnight", 0x001800AD, 0},
+        {"two ticks before midnight", 0x001800AE, 0},
+        {"one tick before midnight", 0x001800AF, 0},
+    };
+    for (const Turn &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program_state();
+        sim::power_on();
+        setmodex();
+        ASSERT_NE(minitialize(50, 150, CURSOR_COLOR), 0);
+        bus().memory.set_dword(sim::bda_tick_count, c.count);
+        ASSERT_EQ(tick_count(), c.count);
+        bus().interrupt_at(bus().clock.ns + 2'000'000'000,
+                           [] { throw std::runtime_error("still waiting after 2 s of virtual time"); });
+        sim::mouse_event(bus(), 0, 0, 1);
+        EXPECT_EQ(mleftpressed(), 1);
+        EXPECT_EQ(tick_count(), c.count) << "a first query does not wait";
+        uint16_t answer = 1;
+        EXPECT_NO_THROW(answer = mrightpressed());
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(tick_count(), c.after) << "the count when the wait has ended";
+        bus().clear_interrupts();
+    }
 }
 
 } // namespace
