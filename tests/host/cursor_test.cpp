@@ -60,6 +60,17 @@ TEST_F(MouseScreen, SavedBlockAtTheEdges) {
             for (int k = 0; k < c.cols; k++)
                 want.push_back(static_cast<uint16_t>(c.saveofs + 80 * r + k));
         EXPECT_EQ(saved_offsets(events()), want);
+        // in off-screen memory from 0xFF9F on, row after row, in all four
+        // planes; the cells around it untouched
+        for (int p = 0; p < 4; p++) {
+            for (int k = 0; k < c.rows * c.cols; k++)
+                EXPECT_EQ(plane(p, static_cast<uint16_t>(0xFF9F + k)),
+                          picture[static_cast<size_t>(p) * 65536 + want[static_cast<size_t>(k)]])
+                    << "plane " << p << ", byte " << k << " of the saved block";
+            for (uint32_t o : {0xFF9Bu, 0xFF9Cu, 0xFF9Du, 0xFF9Eu, 0xFFB7u, 0xFFB8u, 0xFFFFu})
+                EXPECT_EQ(plane(p, static_cast<uint16_t>(o)), picture[static_cast<size_t>(p) * 65536 + o])
+                    << "plane " << p << ", offset " << std::hex << o;
+        }
         EXPECT_TRUE(screen_is(with_cursor(picture, UserDefCurs1, c.hotx, c.hoty, c.x, c.y)));
         mhidecursor();
         EXPECT_TRUE(screen_is(picture));
@@ -145,6 +156,71 @@ TEST_F(MouseScreen, HandlerCallAccessSequence) {
     EXPECT_EQ(mousekey, 0x02);
     EXPECT_EQ(mousex, 53);
     EXPECT_EQ(mousey, 151);
+}
+
+// mshowcursor and mhidecursor, access for access: each sets the Bit Mask
+// to 0 and all planes in the Map Mask itself before it copies. Shape 0 at
+// (50,150): the block is bytes 12..14 of rows 150..157, kept at 0xFF9F.
+TEST_F(MouseScreen, ShowAndHideAccessSequences) {
+    const uint16_t block = 150 * 80 + 12;
+    auto copies = [&](bool save) {
+        std::vector<Expect> want;
+        for (uint16_t r = 0; r < 8; r++)
+            for (uint16_t c = 0; c < 3; c++) {
+                uint16_t area = static_cast<uint16_t>(0xFF9F + 3 * r + c);
+                uint16_t screen = static_cast<uint16_t>(block + 80 * r + c);
+                want.push_back(rd8(0xA000, save ? screen : area, 0));
+                want.back().care = 0;
+                want.push_back(mov8(save ? area : screen, 0));
+                want.back().care = 0;
+            }
+        return want;
+    };
+    std::vector<Expect> show = {out16(0x3CE, 0x0008), out16(0x3C4, 0xFF02), intr(0x33, 0x0003)};
+    for (const Expect &e : copies(true))
+        show.push_back(e);
+    show.push_back({sim::Op::Cli, 0, 0, 0});  // the handler call that draws
+    mshowcursor();
+    ASSERT_GE(events().size(), show.size());
+    EXPECT_TRUE(accesses_are(std::vector<sim::Access>(events().begin(), events().begin() + show.size()), show));
+
+    clear_trace();
+    mhidecursor();
+    std::vector<Expect> hide = {out16(0x3CE, 0x0008), out16(0x3C4, 0xFF02)};
+    for (const Expect &e : copies(false))
+        hide.push_back(e);
+    hide.push_back(out16(0x3CE, 0xFF08));
+    EXPECT_TRUE(accesses_are(events(), hide));
+}
+
+// Whatever Map Mask and Bit Mask a drawing of the program left, showing
+// saves and draws, and hiding restores, all four planes.
+TEST_F(MouseScreen, ShowAndHideWhateverTheMasksAtEntry) {
+    struct Masks {
+        const char *name;
+        uint8_t map, bit;
+    };
+    const Masks cases[] = {
+        {"plane 0 only", 0x01, 0xFF}, {"planes 1 and 2", 0x06, 0xFF}, {"no plane", 0x00, 0xFF},
+        {"plane 3, Bit Mask 0", 0x08, 0x00}, {"all planes, Bit Mask 0x0F", 0x0F, 0x0F},
+    };
+    auto leave = [](const Masks &m) {
+        outport(0x3C4, static_cast<uint16_t>(m.map << 8 | 0x02));
+        outport(0x3CE, static_cast<uint16_t>(m.bit << 8 | 0x08));
+    };
+    for (const Masks &c : cases) {
+        SCOPED_TRACE(c.name);
+        leave(c);
+        mshowcursor();
+        EXPECT_TRUE(screen_is(with_cursor(picture, cursshapes[0], 0, 0, 50, 150)));
+        MCursorDisplay(0x01, 51, 152);
+        EXPECT_TRUE(screen_is(with_cursor(picture, cursshapes[0], 0, 0, 51, 152)));
+        leave(c);
+        mhidecursor();
+        EXPECT_TRUE(screen_is(picture));
+        EXPECT_EQ(vga().seq[2] & 0x0F, 0x0F) << "Map Mask";
+        EXPECT_EQ(vga().gc[8], 0xFF) << "Bit Mask";
+    }
 }
 
 // What each operation leaves in the adapter and the interrupt flag, and
