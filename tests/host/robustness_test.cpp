@@ -87,21 +87,64 @@ TEST_F(Random, RoutinesWithRandomArguments) {
     EXPECT_TRUE(bus().memory.bytes == memory);
 }
 
-// Random lines of any length: each draws one pixel per major coordinate.
+// How many pixels xline's set-up leaves the walk, in its own 16-bit
+// arithmetic: the deltas wrap, the major axis is the one with the larger
+// delta as a signed number (y when they are equal), and the walk goes from
+// majorpos to majorend: majorend - majorpos + 1 pixels, or none when
+// majorpos is the larger or majorend is 32767, which no majorpos passes.
+uint64_t setup_pixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    auto delta = [](int16_t a, int16_t b) { return static_cast<int16_t>(a > b ? a - b : b - a); };
+    int16_t dx = delta(x1, x2), dy = delta(y1, y2);
+    bool xmajor = dx > dy;
+    int16_t major = xmajor ? dx : dy;
+    bool reversed = xmajor ? x1 > x2 : y1 > y2;
+    int16_t first = xmajor ? x1 : y1, second = xmajor ? x2 : y2;
+    int16_t pos = major != 0 && !reversed ? first : second, end = major != 0 && !reversed ? second : first;
+    if (end == INT16_MAX || pos > end)
+        return 0;
+    return static_cast<uint64_t>(end - pos + 1);
+}
+
+struct Wrapped {
+    int16_t x1, y1, x2, y2;
+    uint64_t pixels;
+};
+
+// Random lines of any length: each draws one pixel per major coordinate,
+// and those whose deltas overflow what the set-up's words hold draw what
+// the set-up then gives; so do these, worked out by hand.
 TEST_F(Random, LinesOfAnyLength) {
     bus().trace.recording = false;
-    for (int n = 0; n < 100; n++) {
-        int16_t x1 = any16(), y1 = any16(), x2 = any16(), y2 = any16();
+    auto drawn = [&](int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         uint64_t before = bus().trace.count(sim::Op::Write8);
         xline(x1, y1, x2, y2, 0, 1);
-        uint64_t pixels = bus().trace.count(sim::Op::Write8) - before;
+        return bus().trace.count(sim::Op::Write8) - before;
+    };
+    const Wrapped cases[] = {
+        {-20000, 0, 20000, 0, 1},       // deltax 40000 wraps negative: y major with delta 0, one point
+        {0, -20000, 0, 20000, 1},       // the same for deltay: x major with delta 0
+        {-20000, 0, 20000, 10, 11},     // y major over 0..10
+        {20000, 10, -20000, 0, 11},     // the same from the other end
+        {-20000, 5, 20000, 0, 6},       // y major over 0..5, from the second point
+        {0, 0, 16384, 16384, 16385},    // the doubled deltas wrap; the count does not
+        {0, -32768, 0, 32767, 1},       // deltay -1: x major with delta 0
+        {-32768, 0, 32767, 0, 1},       // deltax -1: y major with delta 0
+        {0, 100, 0, 32767, 0},          // majorend 32767
+        {0, 30000, 10, -30000, 11},     // deltay 60000 wraps to -5536: x major over 0..10
+    };
+    for (const Wrapped &c : cases)
+        EXPECT_EQ(drawn(c.x1, c.y1, c.x2, c.y2), c.pixels)
+            << "xline(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
+    for (int n = 0; n < 100; n++) {
+        int16_t x1 = any16(), y1 = any16(), x2 = any16(), y2 = any16();
+        uint64_t pixels = drawn(x1, y1, x2, y2);
         int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
         if (dx <= 16383 && dy <= 16383 && std::max(x1, x2) < 32767 && std::max(y1, y2) < 32767) {
             EXPECT_EQ(pixels, static_cast<uint64_t>(std::max(dx, dy)) + 1)
                 << "xline(" << x1 << ", " << y1 << ", " << x2 << ", " << y2 << ")";
-        } else {
-            EXPECT_LE(pixels, 65536u);
         }
+        EXPECT_EQ(pixels, setup_pixels(x1, y1, x2, y2))
+            << "xline(" << x1 << ", " << y1 << ", " << x2 << ", " << y2 << ")";
     }
 }
 
