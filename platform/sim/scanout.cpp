@@ -1,6 +1,10 @@
 #include "scanout.h"
 
 #include <cstring>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sim {
 
@@ -59,6 +63,70 @@ bool locks(const Vga &v, const Timing &t) {
 
 } // namespace
 
+namespace {
+
+// Pixels of n character clocks of the 256-colour mode from CRTC address
+// counter value n0 on: four a clock, plane 0 leftmost. With byte
+// addressing and no wrap the planes are read as runs, sixteen clocks at a
+// time.
+void fetch256(const Vga &v, uint16_t n0, int n, uint8_t *out) {
+    int c = 0;
+    bool byte = !(v.crtc[0x14] & 0x40) && (v.crtc[0x17] & 0x40);
+    if (byte && n0 + n <= 65536) {
+        const uint8_t *p0 = v.planes[0] + n0, *p1 = v.planes[1] + n0, *p2 = v.planes[2] + n0,
+                      *p3 = v.planes[3] + n0;
+#if defined(__SSE2__)
+        for (; c + 16 <= n; c += 16) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p0 + c));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p1 + c));
+            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p2 + c));
+            __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p3 + c));
+            __m128i ab0 = _mm_unpacklo_epi8(a, b), ab1 = _mm_unpackhi_epi8(a, b);
+            __m128i de0 = _mm_unpacklo_epi8(d, e), de1 = _mm_unpackhi_epi8(d, e);
+            __m128i *o = reinterpret_cast<__m128i *>(out + 4 * c);
+            _mm_storeu_si128(o, _mm_unpacklo_epi16(ab0, de0));
+            _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(ab0, de0));
+            _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(ab1, de1));
+            _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(ab1, de1));
+        }
+#endif
+        for (; c < n; c++) {
+            out[4 * c] = p0[c];
+            out[4 * c + 1] = p1[c];
+            out[4 * c + 2] = p2[c];
+            out[4 * c + 3] = p3[c];
+        }
+        return;
+    }
+    for (; c < n; c++) {
+        uint16_t a = memory_address(v, static_cast<uint16_t>(n0 + c));
+        for (int k = 0; k < 4; k++)
+            out[4 * c + k] = v.planes[k][a];
+    }
+}
+
+// Pixels of n character clocks of the 16-colour modes: eight a clock, bit
+// 7 leftmost, a bit from each plane, through the Attribute Controller.
+void fetch16(const Vga &v, uint16_t n0, int n, uint8_t *out) {
+    for (int c = 0; c < n; c++) {
+        uint16_t a = memory_address(v, static_cast<uint16_t>(n0 + c));
+        uint8_t p[4] = {v.planes[0][a], v.planes[1][a], v.planes[2][a], v.planes[3][a]};
+        for (int k = 0; k < 8; k++) {
+            int bit = 7 - k, i = 0;
+            for (int pl = 0; pl < 4; pl++)
+                i |= ((p[pl] >> bit) & 1) << pl;
+            i &= v.ac[0x12] & 0x0F;
+            uint8_t pal = v.ac[i] & 0x3F;
+            uint8_t value = v.ac[0x10] & 0x80
+                                ? static_cast<uint8_t>((v.ac[0x14] & 0x0C) << 4 | (v.ac[0x14] & 0x03) << 4 | (pal & 0x0F))
+                                : static_cast<uint8_t>((v.ac[0x14] & 0x0C) << 4 | pal);
+            out[c * 8 + k] = static_cast<uint8_t>(value & v.dac_mask);
+        }
+    }
+}
+
+} // namespace
+
 uint64_t Frame::hash() const {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
@@ -101,41 +169,54 @@ Frame scanout(const Vga &v) {
         return f;
     }
 
-    uint16_t start = static_cast<uint16_t>(v.crtc[0x0C] << 8 | v.crtc[0x0D]);
+    // The 256-colour mode's pixel values through the Attribute Controller's
+    // palette registers (each nibble) and the PEL mask, as one table.
+    uint8_t colour[256];
+    bool identity = true;
+    for (int i = 0; i < 256; i++) {
+        colour[i] = static_cast<uint8_t>(((v.ac[i >> 4] & 0x0F) << 4 | (v.ac[i & 0x0F] & 0x0F)) & v.dac_mask);
+        identity = identity && colour[i] == i;
+    }
+    // Horizontal pixel panning: pixels the picture starts right of its
+    // first fetched one; in the 256-colour mode in half pixels.
+    int pan = eight_bit ? (v.ac[0x13] >> 1) & 3 : v.ac[0x13] & 7;
+    int per_clock = eight_bit ? 4 : 8;
+    int clocks = pan ? chars + 1 : chars;
+    std::vector<uint8_t> fetched(static_cast<size_t>(clocks) * per_clock);
+
+    // The address counter starts each frame at the start address and moves
+    // on by the Offset at the end of every character row (repeat scan
+    // lines); after the scan line that Line Compare names it starts again
+    // at 0 with a new row, unpanned when the pixel panning mode says so.
+    uint16_t row = static_cast<uint16_t>(v.crtc[0x0C] << 8 | v.crtc[0x0D]);
     uint16_t pitch = static_cast<uint16_t>(v.crtc[0x13] * 2);
-    uint16_t row = start;
+    int scan = 0;  // scan line of the character row
     for (int s = 0; s < f.height * repeat; s++) {
-        if (s == t.line_compare)
+        if (s > 0 && s - 1 == t.line_compare) {
             row = 0;
-        else if (s > 0 && s % repeat == 0)
+            scan = 0;
+            if (v.ac[0x10] & 0x20)
+                pan = 0;
+        } else if (s > 0 && ++scan == repeat) {
+            scan = 0;
             row = static_cast<uint16_t>(row + pitch);
+        }
         if (s % repeat)
             continue;
-        int y = s / repeat;
-        bool blank = s >= t.blank_start || s >= t.retrace_start;
-        uint8_t *out = &f.index[static_cast<size_t>(y) * f.width];
-        for (int c = 0; c < chars; c++) {
-            uint16_t a = memory_address(v, static_cast<uint16_t>(row + c));
-            uint8_t p[4] = {v.planes[0][a], v.planes[1][a], v.planes[2][a], v.planes[3][a]};
-            if (eight_bit) {
-                for (int k = 0; k < 4; k++) {
-                    uint8_t hi = v.ac[p[k] >> 4] & 0x0F, lo = v.ac[p[k] & 0x0F] & 0x0F;
-                    out[c * 4 + k] = blank ? 0 : static_cast<uint8_t>((hi << 4 | lo) & v.dac_mask);
-                }
-            } else {
-                for (int k = 0; k < 8; k++) {
-                    int bit = 7 - k, n = 0;
-                    for (int pl = 0; pl < 4; pl++)
-                        n |= ((p[pl] >> bit) & 1) << pl;
-                    n &= v.ac[0x12] & 0x0F;
-                    uint8_t pal = v.ac[n] & 0x3F;
-                    uint8_t value = v.ac[0x10] & 0x80
-                                        ? static_cast<uint8_t>((v.ac[0x14] & 0x0C) << 4 | (v.ac[0x14] & 0x03) << 4 | (pal & 0x0F))
-                                        : static_cast<uint8_t>((v.ac[0x14] & 0x0C) << 4 | pal);
-                    out[c * 8 + k] = blank ? 0 : static_cast<uint8_t>(value & v.dac_mask);
-                }
-            }
-        }
+        if (s >= t.blank_start || s >= t.retrace_start)
+            continue;  // blank: stays 0
+        uint8_t *out = &f.index[static_cast<size_t>(s / repeat) * f.width];
+        uint8_t *into = pan ? fetched.data() : out;
+        int n = pan ? chars + 1 : chars;
+        if (eight_bit)
+            fetch256(v, row, n, into);
+        else
+            fetch16(v, row, n, into);
+        if (pan)
+            std::memcpy(out, fetched.data() + pan, static_cast<size_t>(f.width));
+        if (eight_bit && !identity)
+            for (int x = 0; x < f.width; x++)
+                out[x] = colour[out[x]];
     }
     return f;
 }
