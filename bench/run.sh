@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the graphics and the cursor benchmarks (release build) and runs
-# them.
+# them, then times the virtual PC's scanout of one planar-mode frame against
+# a memcpy of its bytes ("ratio scanout-vs-memcpy X").
 #   bench/run.sh [BUILD_DIR] [benchmark options...]
 # BUILD_DIR defaults to build-bench in the source tree; options go to
 # graphics-bench and cursor-bench, e.g. --benchmark_filter=xbar or
@@ -15,8 +16,9 @@ if [ ! -f "$build/bench/Makefile" ]; then
     echo "run.sh: Google Benchmark not found (Debian package libbenchmark-dev)" >&2
     exit 2
 fi
-make -C "$build" -j"$(nproc)" graphics-bench cursor-bench >/dev/null
+make -C "$build" -j"$(nproc)" graphics-bench cursor-bench scanout-ratio >/dev/null
 status=0
 "$build/bench/graphics-bench" "$@" || status=1
 "$build/bench/cursor-bench" "$@" || status=1
+"$build/bench/scanout-ratio" || status=1
 exit $status
