@@ -1,0 +1,284 @@
+// Planar bitmaps, copies through the latches and stored sprites: the
+// pixels they put against a pixel-by-pixel reference, every alignment,
+// clipping at every edge, overlapping copies, and their accesses.
+#include "graphics/modexplus.h"
+#include "machine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace host {
+namespace {
+
+class Bitmaps : public Planar {
+  protected:
+    void SetUp() override {
+        Planar::SetUp();
+        xsetclip(0, 0, 320, 240);
+    }
+    void TearDown() override { xsetclip(0, 0, 320, 240); }
+};
+
+// A bitmap of its own storage, pixel (c, r) set by value(c, r).
+struct TestBitmap {
+    std::vector<uint8_t> store;
+    Bitmap bm;
+    template <typename F> TestBitmap(int16_t w, int16_t h, F value) : store(4u * bitmapbytewidth(w) * h, 0xEE) {
+        bm = {w, h, store.data()};
+        for (int r = 0; r < h; r++)
+            for (int c = 0; c < w; c++)
+                at(c, r) = value(c, r);
+    }
+    uint8_t &at(int c, int r) {
+        uint16_t bw = bitmapbytewidth(bm.width);
+        return store[static_cast<size_t>(c & 3) * bw * bm.height + static_cast<size_t>(r) * bw + c / 4];
+    }
+};
+
+// 9x7: not a multiple of four wide, colour 0 here and there.
+TestBitmap sprite() {
+    return TestBitmap(9, 7, [](int c, int r) { return static_cast<uint8_t>((c + r) % 5 == 0 ? 0 : 16 + c + 10 * r); });
+}
+
+// The page's pixels in and around the 80x60 area at (0, 0), as a picture.
+std::vector<uint8_t> area() {
+    std::vector<uint8_t> a;
+    for (int16_t y = 0; y < 60; y++)
+        for (int16_t x = 0; x < 80; x++)
+            a.push_back(Machine::pixel(x, y));
+    return a;
+}
+
+struct Rect {
+    int16_t x1, y1, x2, y2;
+    bool has(int x, int y) const { return x >= x1 && x < x2 && y >= y1 && y < y2; }
+};
+constexpr Rect inner = {10, 20, 50, 45};
+
+// xputbitmap and xputmasked at every position across each edge of the
+// clipping rectangle, at every alignment: the bitmap's pixels (but colour 0
+// for xputmasked) inside the rectangle, nothing else changed.
+TEST_F(Bitmaps, PutClippedAtEveryEdge) {
+    TestBitmap s = sprite();
+    for (bool masked : {false, true})
+        for (int16_t y = 10; y <= 48; y++)
+            for (int16_t x = 0; x <= 53; x++) {
+                scribble_planes();
+                std::vector<uint8_t> want = area();
+                for (int r = 0; r < 7; r++)
+                    for (int c = 0; c < 9; c++) {
+                        uint8_t v = s.at(c, r);
+                        if (inner.has(x + c, y + r) && !(masked && v == 0))
+                            want[static_cast<size_t>(y + r) * 80 + x + c] = v;
+                    }
+                xsetclip(inner.x1, inner.y1, inner.x2, inner.y2);
+                if (masked)
+                    xputmasked(x, y, &s.bm, 0);
+                else
+                    xputbitmap(x, y, &s.bm, 0);
+                ASSERT_TRUE(area() == want) << (masked ? "xputmasked" : "xputbitmap") << " at " << x << ", " << y;
+            }
+}
+
+// Unclipped, on another page: Sequencer index once, one Map Mask a plane
+// block, then its bytes row by row; xputmasked leaves out colour 0.
+TEST_F(Bitmaps, PutAccessSequence) {
+    TestBitmap s(6, 2, [](int c, int r) { return static_cast<uint8_t>(c == 1 ? 0 : 0x40 + 8 * r + c); });
+    uint16_t page = 0x4B00;
+    uint16_t o = pixoffset(5, 3, page);  // x & 3 = 1: block 0 in plane 1, block 3 in plane 0 one byte on
+    std::vector<Expect> plain = {out8(0x3C4, 0x02),
+                                 mapmask(0x02), mov8(o, 0x40), mov8(o + 1, 0x44), mov8(o + 80, 0x48), mov8(o + 81, 0x4C),
+                                 mapmask(0x04), mov8(o, 0x00), mov8(o + 1, 0x45), mov8(o + 80, 0x00), mov8(o + 81, 0x4D),
+                                 mapmask(0x08), mov8(o, 0x42), mov8(o + 80, 0x4A),
+                                 mapmask(0x01), mov8(o + 1, 0x43), mov8(o + 81, 0x4B)};
+    clear_trace();
+    xputbitmap(5, 3, &s.bm, page);
+    EXPECT_TRUE(accesses_are(events(), plain));
+    std::vector<Expect> masked;
+    for (const Expect &e : plain)
+        if (!(e.op == sim::Op::Write8 && e.value == 0))
+            masked.push_back(e);
+    clear_trace();
+    xputmasked(5, 3, &s.bm, page);
+    EXPECT_TRUE(accesses_are(events(), masked));
+    // wholly clipped away: nothing
+    clear_trace();
+    xputbitmap(320, 3, &s.bm, 0);
+    xputmasked(-6, 3, &s.bm, 0);
+    xputbitmap(5, 240, &s.bm, 0);
+    EXPECT_TRUE(events().empty());
+}
+
+// xgetbitmap reads back what xputbitmap put, at every alignment; one Read
+// Map Select a plane block; padding left alone.
+TEST_F(Bitmaps, GetReadsBackWhatPutWrote) {
+    TestBitmap s = sprite();
+    for (int16_t x = 100; x < 104; x++) {
+        scribble_planes();
+        xputbitmap(x, 50, &s.bm, 0x4B00);
+        TestBitmap back(9, 7, [](int, int) { return uint8_t(0); });
+        clear_trace();
+        xgetbitmap(x, 50, &back.bm, 0x4B00);
+        for (int r = 0; r < 7; r++)
+            for (int c = 0; c < 9; c++)
+                ASSERT_EQ(back.at(c, r), s.at(c, r)) << "x " << x << " pixel " << c << ", " << r;
+        // block 1 holds columns 1 and 5: its third byte of each row is padding
+        for (int r = 0; r < 7; r++)
+            EXPECT_EQ(back.store[1 * 3 * 7 + 3 * r + 2], 0xEE) << "padding of row " << r;
+        int selects = 0, reads = 0;
+        for (const sim::Access &a : events()) {
+            selects += a.op == sim::Op::Out16 && a.addr == 0x3CE && (a.value & 0xFF) == 0x04;
+            reads += a.op == sim::Op::Read8;
+        }
+        EXPECT_EQ(selects, 4);
+        EXPECT_EQ(reads, 9 * 7);
+        EXPECT_EQ(events().size(), 4u + 63u);
+    }
+}
+
+// The pixels of a copy, computed pixel by pixel from a picture of the page
+// taken before it: a copy through a buffer.
+std::vector<uint8_t> copied(const std::vector<uint8_t> &before, int16_t sx, int16_t sy, uint16_t sp, int16_t w,
+                            int16_t h, int16_t dx, int16_t dy, uint16_t dp) {
+    auto at = [](int16_t x, int16_t y, uint16_t page) {
+        return static_cast<size_t>(x & 3) * 65536 + pixoffset(x, y, page);
+    };
+    std::vector<uint8_t> after = before;
+    for (int r = 0; r < h; r++)
+        for (int c = 0; c < w; c++)
+            after[at(static_cast<int16_t>(dx + c), static_cast<int16_t>(dy + r), dp)] =
+                before[at(static_cast<int16_t>(sx + c), static_cast<int16_t>(sy + r), sp)];
+    return after;
+}
+
+// Every pair of alignments, widths from one pixel to a few byte columns,
+// between pages: the rectangle's pixels and nothing else.
+TEST_F(Bitmaps, CopyEveryAlignment) {
+    for (int16_t sx = 20; sx < 24; sx++)
+        for (int16_t dx = 40; dx < 44; dx++)
+            for (int16_t w : {1, 2, 3, 4, 5, 7, 8, 9, 13, 70, 130})
+                for (int16_t h : {1, 3}) {
+                    scribble_planes();
+                    std::vector<uint8_t> want = copied(planes(), sx, 5, 0, w, h, dx, 9, 0x4B00);
+                    xcopyrect(sx, 5, 0, w, h, dx, 9, 0x4B00);
+                    ASSERT_TRUE(planes() == want) << "sx " << sx << " dx " << dx << " " << w << "x" << h;
+                }
+}
+
+// Source and destination overlapping in every direction by up to a byte
+// column and two rows, aligned or not: as if copied through a buffer.
+TEST_F(Bitmaps, CopyOverlapping) {
+    for (int16_t ddy = -2; ddy <= 2; ddy++)
+        for (int16_t ddx = -6; ddx <= 6; ddx++)
+            for (int16_t sx : {40, 41, 43})
+                for (int16_t w : {5, 17, 100}) {
+                    scribble_planes();
+                    int16_t dx = static_cast<int16_t>(sx + ddx), dy = static_cast<int16_t>(30 + ddy);
+                    std::vector<uint8_t> want = copied(planes(), sx, 30, 0, w, 6, dx, dy, 0);
+                    xcopyrect(sx, 30, 0, w, 6, dx, dy, 0);
+                    ASSERT_TRUE(planes() == want) << "sx " << sx << " by " << ddx << ", " << ddy << " width " << w;
+                }
+    // a whole page one row down and one up, onto itself
+    for (int16_t d : {1, -1}) {
+        scribble_planes();
+        std::vector<uint8_t> want = copied(planes(), 0, 0, 0x2000, 320, 240, 0, d, 0x2000);
+        xcopyrect(0, 0, 0x2000, 320, 240, 0, d, 0x2000);
+        ASSERT_TRUE(planes() == want) << "page by " << d;
+    }
+}
+
+// Aligned: write mode 1, the Map Mask where it changes, a read and a write a
+// byte column, forward when the destination lies before the source and
+// backward when after; write mode 0 at the end.
+TEST_F(Bitmaps, CopyAlignedAccessSequence) {
+    std::vector<Expect> forward = {out16(0x3CE, 0x4105), out8(0x3C4, 0x02),
+                                   mapmask(0x0E), rd8(0xA000, 100, 0), mov8(0, 0),  // (1..3, 0) <- (401.., 0)...
+                                   mapmask(0x0F), rd8(0xA000, 101, 0), mov8(1, 0),
+                                   mapmask(0x03), rd8(0xA000, 102, 0), mov8(2, 0),
+                                   mapmask(0x0E), rd8(0xA000, 180, 0), mov8(80, 0),
+                                   mapmask(0x0F), rd8(0xA000, 181, 0), mov8(81, 0),
+                                   mapmask(0x03), rd8(0xA000, 182, 0), mov8(82, 0),
+                                   out16(0x3CE, 0x4005)};
+    for (Expect &e : forward)
+        if (e.op == sim::Op::Read8)
+            e.care = 0;  // whatever the byte holds
+    clear_trace();
+    xcopyrect(1, 1, 20, 9, 2, 1, 0, 0);  // source at offset 80 + 20 = 100
+    EXPECT_TRUE(accesses_are(events(), forward));
+
+    std::vector<Expect> backward = {out16(0x3CE, 0x4105), out8(0x3C4, 0x02),
+                                    mapmask(0x0F), rd8(0xA000, 81, 0), mov8(82, 0),
+                                    rd8(0xA000, 80, 0), mov8(81, 0),
+                                    rd8(0xA000, 1, 0), mov8(2, 0),
+                                    rd8(0xA000, 0, 0), mov8(1, 0),
+                                    out16(0x3CE, 0x4005)};
+    for (Expect &e : backward)
+        if (e.op == sim::Op::Read8)
+            e.care = 0;
+    clear_trace();
+    xcopyrect(0, 0, 0, 8, 2, 4, 0, 0);  // one byte column right, overlapping
+    EXPECT_TRUE(accesses_are(events(), backward));
+
+    clear_trace();
+    xcopyrect(0, 0, 0, 0, 5, 4, 0, 0);
+    xcopyrect(0, 0, 0, 5, -1, 4, 0, 0);
+    EXPECT_TRUE(events().empty()) << "an empty rectangle copies nothing";
+}
+
+// A full page, aligned: 19,200 reads and 19,200 writes, one Map Mask write.
+TEST_F(Bitmaps, CopyFullPageCounts) {
+    xcopyrect(0, 0, 0, 320, 240, 0, 0, 0x4B00);
+    EXPECT_EQ(bus().trace.count(sim::Op::Read8), 19200u);
+    EXPECT_EQ(bus().trace.count(sim::Op::Write8), 19200u);
+    EXPECT_EQ(bus().trace.count(sim::Op::Out8), 2u);   // Sequencer index, Map Mask
+    EXPECT_EQ(bus().trace.count(sim::Op::Out16), 2u);  // write mode 1 and 0
+}
+
+// A sprite stored for each alignment and drawn at that alignment: the same
+// pixels as xputmasked, a read and a write for every byte with a pixel,
+// the Map Mask only where it changes.
+TEST_F(Bitmaps, StoredSpriteEveryAlignment) {
+    TestBitmap s = sprite();
+    for (uint16_t align = 0; align < 4; align++) {
+        scribble_planes();
+        std::vector<uint8_t> masks(storedcols(9, align) * 7, 0xAA);
+        StoredBitmap stored;
+        xstoremasked(&s.bm, 0xF000, align, masks.data(), &stored);
+        ASSERT_EQ(stored.cols, storedcols(9, align));
+        ASSERT_EQ(stored.cols, 3);  // 9 + align pixels, at most 12: three byte columns
+        std::vector<uint8_t> background = planes();
+        int16_t x = static_cast<int16_t>(24 + align);
+        xputmasked(x, 11, &s.bm, 0);
+        std::vector<uint8_t> want = planes();
+        std::memcpy(&vga().planes[0][0], background.data(), background.size());
+        clear_trace();
+        xputstored(x, 11, &stored, 0);
+        ASSERT_TRUE(planes() == want) << "alignment " << align;
+
+        int bytes = 0, changes = 0, last = -1;
+        for (uint8_t m : masks) {
+            bytes += m != 0;
+            if (m != 0 && m != last) {
+                changes++;
+                last = m;
+            }
+        }
+        EXPECT_EQ(bus().trace.count(sim::Op::Read8), static_cast<uint64_t>(bytes));
+        EXPECT_EQ(bus().trace.count(sim::Op::Write8), static_cast<uint64_t>(bytes));
+        EXPECT_EQ(bus().trace.count(sim::Op::Out8), static_cast<uint64_t>(1 + changes));
+        EXPECT_EQ(events().front().value, 0x4105);
+        EXPECT_EQ(events().back().value, 0x4005);
+        // the masks are the pixels that are not 0
+        for (int r = 0; r < 7; r++)
+            for (uint16_t k = 0; k < stored.cols; k++)
+                for (int p = 0; p < 4; p++) {
+                    int c = 4 * k + p - align;
+                    bool lit = c >= 0 && c < 9 && s.at(c, r) != 0;
+                    ASSERT_EQ((masks[r * stored.cols + k] >> p & 1) != 0, lit) << align << " " << r << " " << k;
+                }
+    }
+}
+
+} // namespace
+} // namespace host
