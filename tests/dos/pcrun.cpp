@@ -2,9 +2,13 @@
 // what it sent to standard output into a file, the dump to compare with the
 // one the same program writes in DOSBox or on QEMU.
 //
-//   dos-pc-run PROGRAM OUT [--frame PNG] [--dac dosbox|qemu] [--no-mouse]
+//   dos-pc-run PROGRAM OUT [--frame PNG] [--frame-at SEC:PNG]... [--dac dosbox|qemu] [--unpanned]
+//              [--no-mouse]
 //
 // --frame also writes the picture the adapter shows when the program ends,
+// --frame-at the one it shows SEC seconds of virtual time after the start,
+// --unpanned as an adapter shows them that ignores the Attribute
+// Controller's pixel panning (QEMU's standard VGA in the 256-colour mode),
 // its DAC values widened to 8 bits as DOSBox widens them (or, with --dac
 // qemu, as QEMU's VGA does), for comparison with a screenshot. --no-mouse
 // runs the program without a mouse driver, vector 0x33 at an IRET, as on a
@@ -18,6 +22,7 @@
 #include <exception>
 #include <fstream>
 #include <string>
+#include <vector>
 
 int drawing_main();
 int primitives_main();
@@ -25,6 +30,7 @@ int biosstate_main();
 int mousedrv_main();
 int cursor_main();
 int retrace_main();
+int views_main();
 
 namespace {
 
@@ -40,6 +46,7 @@ const Program programs[] = {
     {"mousedrv", mousedrv_main},
     {"cursor", cursor_main},
     {"retrace", retrace_main},
+    {"views", views_main},
 };
 
 // How DOSBox widens a 6-bit DAC value to the 8 bits of its window, as
@@ -52,7 +59,9 @@ uint8_t dosbox_expand(uint8_t v) { return static_cast<uint8_t>(v << 2 | v >> 4);
 uint8_t qemu_expand(uint8_t v) { return static_cast<uint8_t>(v << 2 | (v & 1) * 3); }
 
 int usage() {
-    std::fprintf(stderr, "usage: dos-pc-run PROGRAM OUT [--frame PNG] [--dac dosbox|qemu] [--no-mouse]\nprograms:");
+    std::fprintf(stderr,
+                 "usage: dos-pc-run PROGRAM OUT [--frame PNG] [--frame-at SEC:PNG]... [--dac dosbox|qemu] "
+                 "[--unpanned] [--no-mouse]\nprograms:");
     for (const Program &p : programs)
         std::fprintf(stderr, " %s", p.name);
     std::fprintf(stderr, "\n");
@@ -66,11 +75,24 @@ int main(int argc, char **argv) {
         return usage();
     const char *frame_path = nullptr;
     uint8_t (*expand)(uint8_t) = dosbox_expand;
-    bool no_mouse = false;
+    bool no_mouse = false, unpanned = false;
+    struct Moment {
+        uint64_t ns;
+        std::string path;
+    };
+    std::vector<Moment> moments;
     for (int i = 3; i < argc; i++) {
         std::string option = argv[i];
         if (option == "--frame" && i + 1 < argc) {
             frame_path = argv[++i];
+        } else if (option == "--frame-at" && i + 1 < argc) {
+            std::string arg = argv[++i];
+            size_t colon = arg.find(':');
+            char *end = nullptr;
+            double sec = colon == std::string::npos ? -1 : std::strtod(arg.c_str(), &end);
+            if (colon == std::string::npos || end != arg.c_str() + colon || !(sec >= 0) || colon + 1 == arg.size())
+                return usage();
+            moments.push_back({static_cast<uint64_t>(sec * 1e9), arg.substr(colon + 1)});
         } else if (option == "--dac" && i + 1 < argc) {
             std::string machine = argv[++i];
             if (machine == "dosbox")
@@ -79,6 +101,8 @@ int main(int argc, char **argv) {
                 expand = qemu_expand;
             else
                 return usage();
+        } else if (option == "--unpanned") {
+            unpanned = true;
         } else if (option == "--no-mouse") {
             no_mouse = true;
         } else {
@@ -105,6 +129,19 @@ int main(int argc, char **argv) {
     std::string out;
     bus.output = [&out](const char *s, size_t n) { out.append(s, n); };
 
+    // the pictures at moments of virtual time, written at the end
+    auto picture = [&bus, unpanned] {
+        if (!unpanned)
+            return sim::scanout(bus.vga);
+        static sim::Vga vga;
+        vga = bus.vga;
+        vga.ac[0x13] = 0;
+        return sim::scanout(vga);
+    };
+    std::vector<sim::Frame> shots(moments.size());
+    for (size_t i = 0; i < moments.size(); i++)
+        bus.at_time(moments[i].ns, [&shots, &picture, i] { shots[i] = picture(); });
+
     int status;
     try {
         status = program->entry();
@@ -120,16 +157,28 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    if (frame_path) {
-        sim::Frame frame = sim::scanout(bus.vga);
+    // the frame's colours (the 6-bit DAC values in their top bits) widened
+    // as the other PC widens them
+    auto write = [&](sim::Frame frame, const std::string &path) {
         for (int i = 0; i < 256; i++)
             for (int k = 0; k < 3; k++)
-                frame.rgb[i][k] = expand(bus.vga.dac[i][k]);
+                frame.rgb[i][k] = expand(static_cast<uint8_t>(frame.rgb[i][k] >> 2));
         std::string error;
-        if (!host::write_png(frame, frame_path, error)) {
+        if (!host::write_png(frame, path, error)) {
             std::fprintf(stderr, "dos-pc-run: %s\n", error.c_str());
+            return false;
+        }
+        return true;
+    };
+    if (frame_path && !write(picture(), frame_path))
+        return 1;
+    for (size_t i = 0; i < moments.size(); i++) {
+        if (shots[i].width == 0) {
+            std::fprintf(stderr, "dos-pc-run: the program ended before %s\n", moments[i].path.c_str());
             return 1;
         }
+        if (!write(shots[i], moments[i].path))
+            return 1;
     }
     return status;
 }

@@ -15,7 +15,7 @@ add_custom_command(OUTPUT ${DOS_TEST_INCLUDE}/simfont.inc
 add_custom_target(dos_test_font DEPENDS ${DOS_TEST_INCLUDE}/simfont.inc)
 
 # .COM name and source of each program
-foreach(program DRAWING:drawing PRIMS:primitives BIOSSTAT:biosstate MOUSEDRV:mousedrv CURSOR:cursor MOUSELIV:mouselive RETRACE:retrace)
+foreach(program DRAWING:drawing PRIMS:primitives BIOSSTAT:biosstate MOUSEDRV:mousedrv CURSOR:cursor MOUSELIV:mouselive RETRACE:retrace VIEWS:views)
   string(REPLACE ":" ";" program ${program})
   list(GET program 0 com)
   list(GET program 1 source)

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# VIEWS.COM on another PC and on the virtual PC: its dump (the bitmap,
+# copy, stored-sprite and palette routines' results, all four planes, the
+# DAC) byte for byte, and the three pictures it holds for four seconds
+# each (a flipped page, a moved and panned view, a split screen), each of
+# which must appear, pixel for pixel, in one of the screenshots taken once
+# a second.
+#
+#   views.sh dosbox WORK VIEWS.COM
+#   views.sh qemu   WORK VIEWS.COM
+#
+# On the virtual PC the pictures are taken at 2, 6 and 10 s of virtual
+# time, inside the three holds (the drawing before them takes about 0.3 s).
+# QEMU's standard VGA ignores the pixel panning in the 256-colour mode: its
+# pictures are compared with the virtual PC's shown without it, which QEMU
+# can judge (the start address and the split). Tools come from the
+# environment: DOS_PC_RUN, DOS_DUMP_DIFF, DOSBOX_RUN or QEMU_RUN. Exit status
+# 77 (skipped) when the PC is not installed.
+set -euo pipefail
+
+machine=${1:?dosbox or qemu}; work=${2:?work folder}; com=${3:?VIEWS.COM}
+case $machine in
+dosbox) need=dosbox; pc_options=(--dac dosbox) ;;
+qemu) need=${QEMU:-qemu-system-i386}; pc_options=(--dac qemu --unpanned --no-mouse) ;;
+*) echo "views.sh: unknown PC $machine" >&2; exit 2 ;;
+esac
+if ! command -v "$need" >/dev/null; then
+  echo "SKIPPED: $need is not installed (./test.sh installs it)"
+  exit 77
+fi
+if [ ! -f "$com" ]; then
+  echo "FAIL: $com is missing: build the DOS programs first (cmake --build <build> --target dos)"
+  exit 1
+fi
+rm -rf "$work"
+mkdir -p "$work"
+
+phases=(flipped panned split)
+frames=()
+for i in 0 1 2; do frames+=(--frame-at "$((2 + 4 * i)):$work/pc-${phases[$i]}.png"); done
+pc_status=0
+"$DOS_PC_RUN" views "$work/pc.bin" "${frames[@]}" "${pc_options[@]}" || pc_status=$?
+
+seconds=(2 3 4 5 6 7 8 9 10 11 12 13 14 15 16)
+status=0
+if [ "$machine" = dosbox ]; then
+  # A DOSBox that cannot reach its X server shows no window: tried again.
+  for attempt in 1 2 3; do
+    rm -rf "$work/c" && shots=()
+    for at in "${seconds[@]}"; do shots+=(--shot "$at:$work/shot-$at.png"); done
+    status=0
+    "$DOSBOX_RUN" --quiet --x11 --dir "$work/c" --stdout OUT.BIN "${shots[@]}" --timeout 120 "$com" || status=$?
+    compgen -G "$work/shot-*.png" >/dev/null && break
+    echo "attempt $attempt: no screenshot of the DOSBox window (run.sh status $status)"
+  done
+  other=$work/c/OUT.BIN
+else
+  shots=()
+  for at in "${seconds[@]}"; do shots+=(--shot "$at:$work/shot-$at.png"); done
+  "$QEMU_RUN" --quiet --dir "$work/qemu" --stdout "$work/qemu.bin" "${shots[@]}" --timeout 120 "$com" || status=$?
+  other=$work/qemu.bin
+fi
+if [ "$pc_status" -ne 0 ] || [ "$status" -ne 0 ]; then
+  echo "FAIL: VIEWS.COM ended with status $pc_status on the virtual PC, $status on $machine"
+  exit 1
+fi
+
+failed=0
+"$DOS_DUMP_DIFF" "$work/pc.bin" "$other" || failed=1
+
+for phase in "${phases[@]}"; do
+  found=
+  for at in "${seconds[@]}"; do
+    shot=$work/shot-$at.png
+    [ -f "$shot" ] || continue
+    # the window or screendump is the picture times a whole factor
+    read -r w h < <(identify -format '%w %h\n' "$shot")
+    if [ $((w % 320)) -ne 0 ] || [ $((h % 240)) -ne 0 ]; then
+      continue
+    fi
+    convert "$shot" -sample '320x240!' -depth 8 "PNG24:$work/small-$at.png"
+    if [ "$(compare -metric AE "$work/pc-$phase.png" "$work/small-$at.png" null: 2>&1 || true)" = 0 ]; then
+      found=$at
+      break
+    fi
+  done
+  if [ -n "$found" ]; then
+    echo "$phase: the screenshot at $found s shows the virtual PC's picture, all 76800 pixels"
+  else
+    echo "FAIL: $phase: no screenshot shows the virtual PC's picture $work/pc-$phase.png"
+    failed=1
+  fi
+done
+exit $failed
