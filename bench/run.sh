@@ -4,7 +4,7 @@
 # a memcpy of its bytes ("ratio scanout-vs-memcpy X").
 #   bench/run.sh [BUILD_DIR] [benchmark options...]
 # BUILD_DIR defaults to build-bench in the source tree; options go to
-# graphics-bench and cursor-bench, e.g. --benchmark_filter=xbar or
+# graphics-bench, cursor-bench and bitmap-bench, e.g. --benchmark_filter=xbar or
 # --benchmark_min_time=0.1.
 # The exit status is 1 when an access count misses its bound.
 set -eu
@@ -16,9 +16,10 @@ if [ ! -f "$build/bench/Makefile" ]; then
     echo "run.sh: Google Benchmark not found (Debian package libbenchmark-dev)" >&2
     exit 2
 fi
-make -C "$build" -j"$(nproc)" graphics-bench cursor-bench scanout-ratio >/dev/null
+make -C "$build" -j"$(nproc)" graphics-bench cursor-bench bitmap-bench scanout-ratio >/dev/null
 status=0
 "$build/bench/graphics-bench" "$@" || status=1
 "$build/bench/cursor-bench" "$@" || status=1
+"$build/bench/bitmap-bench" "$@" || status=1
 "$build/bench/scanout-ratio" || status=1
 exit $status

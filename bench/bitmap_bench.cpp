@@ -1,0 +1,188 @@
+// Copies through the latches and sprites on the virtual PC: host time of
+// each call, and what it does to the adapter, counted from the access
+// trace and set beside the bounds the routines are built to keep:
+//
+//   xcopyrect, full page, aligned    19,200 reads and 19,200 writes (one a
+//                                    byte column), one Map Mask write
+//   xcopyrect, full page, unaligned  76,800 reads and writes (one a pixel),
+//                                    8 port writes a run of 64 pixels
+//   xputstored, a 16x16 sprite       a read and a write for each byte with
+//                                    a pixel, no more than its bytes; the
+//                                    Map Mask only where it changes
+//   xputmasked, a 16x16 sprite       a write for each pixel that is not 0,
+//                                    no reads, one Map Mask a plane block
+//
+// A bound missed fails the run.
+#include "graphics/modex.h"
+#include "graphics/modexplus.h"
+#include "platform/sim/bus.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+sim::Bus &machine() {
+    static bool ready = false;
+    if (!ready) {
+        sim::power_on();
+        setmodex();
+        ready = true;
+    }
+    return sim::pc();
+}
+
+struct Profile {
+    uint64_t video_reads = 0, video_writes = 0, port_writes = 0, map_mask = 0, accesses = 0;
+};
+
+template <typename F> Profile profile(F &&call) {
+    sim::Trace &trace = machine().trace;
+    trace.clear();
+    trace.recording = true;
+    call();
+    Profile p;
+    p.accesses = trace.total();
+    for (const sim::Access &a : trace.events) {
+        bool video = a.seg == VIDEO_SEG;
+        if (a.op == sim::Op::Read8 && video)
+            p.video_reads++;
+        if (a.op == sim::Op::Write8 && video)
+            p.video_writes++;
+        if (a.op == sim::Op::Out8 || a.op == sim::Op::Out16) {
+            p.port_writes++;
+            p.map_mask += (a.op == sim::Op::Out8 && a.addr == SEQ_DATA && a.reg == SEQ_MAP_MASK) ||
+                          (a.op == sim::Op::Out16 && a.addr == SEQ_INDEX && a.reg == SEQ_MAP_MASK);
+        }
+    }
+    trace.recording = false;
+    trace.clear();
+    return p;
+}
+
+enum class Kind { AtMost, Exactly };
+struct Check {
+    std::string benchmark, measure;
+    double value, bound;
+    Kind kind;
+    bool ok() const { return kind == Kind::AtMost ? value <= bound : value == bound; }
+};
+std::vector<Check> checks;
+
+void check(benchmark::State &state, const std::string &name, const std::string &measure, double value,
+           double bound, Kind kind) {
+    state.counters[measure] = value;
+    for (const Check &c : checks)
+        if (c.benchmark == name && c.measure == measure)
+            return;
+    checks.push_back({name, measure, value, bound, kind});
+}
+
+template <typename F> Profile run(benchmark::State &state, F &&call) {
+    Profile p = profile(call);
+    for (auto _ : state)
+        call();
+    machine().trace.clear();
+    state.counters["accesses"] = static_cast<double>(p.accesses);
+    return p;
+}
+
+double num(uint64_t n) { return static_cast<double>(n); }
+
+void BM_xcopyrect_page_aligned(benchmark::State &state) {
+    machine();
+    Profile p = run(state, [] { xcopyrect(0, 0, 0, 320, 240, 0, 0, 0x4B00); });
+    const char *name = "xcopyrect/page_aligned";
+    check(state, name, "video_reads", num(p.video_reads), 19200, Kind::Exactly);
+    check(state, name, "video_writes", num(p.video_writes), 19200, Kind::Exactly);
+    check(state, name, "map_mask", num(p.map_mask), 1, Kind::Exactly);
+}
+BENCHMARK(BM_xcopyrect_page_aligned)->Unit(benchmark::kMicrosecond);
+
+void BM_xcopyrect_page_unaligned(benchmark::State &state) {
+    machine();
+    Profile p = run(state, [] { xcopyrect(1, 0, 0, 319, 240, 0, 0, 0x4B00); });
+    const char *name = "xcopyrect/page_unaligned";
+    double runs = 240.0 * 5;  // 319 pixels a row: five runs
+    check(state, name, "video_reads", num(p.video_reads), 319 * 240, Kind::Exactly);
+    check(state, name, "video_writes", num(p.video_writes), 319 * 240, Kind::Exactly);
+    check(state, name, "port_writes_per_run", num(p.port_writes) / runs, 8.0 + 1.0 / runs, Kind::AtMost);
+}
+BENCHMARK(BM_xcopyrect_page_unaligned)->Unit(benchmark::kMicrosecond);
+
+// A 16x16 ball, colour 0 outside its circle.
+struct Ball {
+    uint8_t pixels[4 * 4 * 16];
+    Bitmap bm = {16, 16, pixels};
+    int lit = 0;
+    Ball() {
+        for (int r = 0; r < 16; r++)
+            for (int c = 0; c < 16; c++) {
+                int dx = 2 * c - 15, dy = 2 * r - 15;
+                uint8_t v = dx * dx + dy * dy < 225 ? static_cast<uint8_t>(40 + (c + r) % 8) : 0;
+                pixels[(c & 3) * 4 * 16 + r * 4 + c / 4] = v;
+                lit += v != 0;
+            }
+    }
+};
+
+void BM_xputstored(benchmark::State &state, int16_t x) {
+    machine();
+    static Ball ball;
+    uint8_t masks[5 * 16];
+    StoredBitmap stored;
+    xstoremasked(&ball.bm, 0xF000, static_cast<uint16_t>(x & 3), masks, &stored);
+    int bytes = 0, changes = 0, last = -1;
+    for (int i = 0; i < stored.cols * 16; i++) {
+        bytes += masks[i] != 0;
+        if (masks[i] != 0 && masks[i] != last) {
+            changes++;
+            last = masks[i];
+        }
+    }
+    Profile p = run(state, [&] { xputstored(x, 100, &stored, 0); });
+    std::string name = "xputstored/x&3=" + std::to_string(x & 3);
+    check(state, name, "video_reads", num(p.video_reads), bytes, Kind::Exactly);
+    check(state, name, "video_writes", num(p.video_writes), bytes, Kind::Exactly);
+    check(state, name, "bytes_of_the_sprite", bytes, stored.cols * 16, Kind::AtMost);
+    check(state, name, "map_mask", num(p.map_mask), changes, Kind::Exactly);
+    check(state, name, "port_writes", num(p.port_writes), changes + 3, Kind::Exactly);
+}
+BENCHMARK_CAPTURE(BM_xputstored, aligned, 100);
+BENCHMARK_CAPTURE(BM_xputstored, shifted, 103);
+
+void BM_xputmasked(benchmark::State &state, int16_t x) {
+    machine();
+    static Ball ball;
+    Profile p = run(state, [&] { xputmasked(x, 100, &ball.bm, 0); });
+    std::string name = "xputmasked/x&3=" + std::to_string(x & 3);
+    check(state, name, "video_writes", num(p.video_writes), ball.lit, Kind::Exactly);
+    check(state, name, "video_reads", num(p.video_reads), 0, Kind::Exactly);
+    check(state, name, "map_mask", num(p.map_mask), 4, Kind::Exactly);
+}
+BENCHMARK_CAPTURE(BM_xputmasked, aligned, 100);
+BENCHMARK_CAPTURE(BM_xputmasked, shifted, 103);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    bool all_ok = true;
+    std::printf("\n%-26s %-22s %9s %9s\n", "call", "per call", "measured", "bound");
+    for (const Check &c : checks) {
+        std::printf("%-26s %-22s %9.2f %s%7.2f  %s\n", c.benchmark.c_str(), c.measure.c_str(), c.value,
+                    c.kind == Kind::AtMost ? "<=" : "==", c.bound, c.ok() ? "ok" : "MISSED");
+        all_ok = all_ok && c.ok();
+    }
+    if (!all_ok)
+        std::printf("\nbitmap-bench: a call missed a bound (MISSED above)\n");
+    return all_ok ? 0 : 1;
+}
