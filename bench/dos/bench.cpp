@@ -7,9 +7,12 @@
 // by calling it directly, the driver told to call it no more, as
 // tests/dos/cursor.cpp does. So are 19,200 port writes, a page store's
 // count, which is what an emulator's charge for port I/O shows in, and
-// the demo fade's 64 waits of 60 ms. Results go to standard output in text mode, as "name
+// the demo fade's 64 waits of 60 ms, a page copied through the latches, and
+// a 16x16 sprite drawn from video memory (xputstored) and from system
+// memory (xputmasked). Results go to standard output in text mode, as "name
 // count ticks" lines and ratios per item.
 #include "graphics/modex.h"
+#include "graphics/modexplus.h"
 #include "mouse/mouse.h"
 
 #include "platform/pc.h"
@@ -75,6 +78,39 @@ void glyphrows(uint16_t count) {
 void lines(uint16_t count) {
     for (uint16_t k = 0; k < count; k++)
         xline(0, 0, 319, 239, 0, static_cast<uint16_t>(k & 0xFF));
+}
+
+// count copies of a whole page to the next through the latches, aligned
+void pagecopies(uint16_t count) {
+    for (uint16_t k = 0; k < count; k++)
+        xcopyrect(0, 0, 0, 320, 240, 0, 0, 0x4B00);
+}
+
+// A 16x16 ball, colour 0 outside its circle, and the same stored in video
+// memory past the second page for the latches, at alignment 0.
+uint8_t ballpixels[4 * 4 * 16];
+Bitmap ball = {16, 16, ballpixels};
+uint8_t ballmasks[4 * 16];
+StoredBitmap storedball;
+
+void makeball() {
+    for (int16_t r = 0; r < 16; r++)
+        for (int16_t c = 0; c < 16; c++) {
+            int16_t dx = static_cast<int16_t>(2 * c - 15), dy = static_cast<int16_t>(2 * r - 15);
+            ballpixels[(c & 3) * 64 + r * 4 + c / 4] = dx * dx + dy * dy < 225 ? static_cast<uint8_t>(40 + (c + r) % 8) : 0;
+        }
+    xstoremasked(&ball, 0xF000, 0, ballmasks, &storedball);
+}
+
+// count sprites, 20 a row across the page
+void storedsprites(uint16_t count) {
+    for (uint16_t k = 0; k < count; k++)
+        xputstored(static_cast<int16_t>(k % 20 * 16), static_cast<int16_t>(k / 20 % 14 * 16), &storedball, 0);
+}
+
+void maskedsprites(uint16_t count) {
+    for (uint16_t k = 0; k < count; k++)
+        xputmasked(static_cast<int16_t>(k % 20 * 16), static_cast<int16_t>(k / 20 % 14 * 16), &ball, 0);
 }
 
 // count runs of 19,200 writes of the Map Mask's index, eight to a loop
@@ -160,6 +196,13 @@ int main() {
         move = {"cursor-move", nmoves, timed(cursormoves, nmoves)};
         mhidecursor();
     }
+    uint16_t ncopies = calibrate(pagecopies);
+    Result copy = {"xcopyrect-page", ncopies, timed(pagecopies, ncopies)};
+    makeball();
+    uint16_t nstored = calibrate(storedsprites);
+    Result stored = {"xputstored-16x16", nstored, timed(storedsprites, nstored)};
+    uint16_t nmasked = calibrate(maskedsprites);
+    Result masked = {"xputmasked-16x16", nmasked, timed(maskedsprites, nmasked)};
     uint16_t nouts = calibrate(portwrites);
     Result outs = {"outb-19200", nouts, timed(portwrites, nouts)};
     Result fade = {"delay60", 64, timed(fadewaits, 64)};
@@ -173,6 +216,9 @@ int main() {
     putresult(move);
     putresult(outs);
     putresult(fade);
+    putresult(copy);
+    putresult(stored);
+    putresult(masked);
     put("ratio xbar-page/stosb-page ");
     putratio(bar.ticks, stos.ticks);
     put("\r\n");
@@ -193,6 +239,14 @@ int main() {
     put("ratio outb-19200/stosb-page ");
     putratio(static_cast<uint32_t>(outs.ticks) * stos.count, static_cast<uint32_t>(stos.ticks) * outs.count);
     put("\r\n");
+    const Result *perpage[] = {&copy, &stored, &masked};
+    for (const Result *r : perpage) {
+        put("ratio ");
+        put(r->name);
+        put("/stosb-page ");
+        putratio(static_cast<uint32_t>(r->ticks) * stos.count, static_cast<uint32_t>(stos.ticks) * r->count);
+        put("\r\n");
+    }
     put("fade 64 x 60 ms in seconds ");
     putratio(static_cast<uint32_t>(fade.ticks) * 10, 182);
     put("\r\n");

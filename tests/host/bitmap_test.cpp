@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace host {
@@ -277,6 +278,62 @@ TEST_F(Bitmaps, StoredSpriteEveryAlignment) {
                     bool lit = c >= 0 && c < 9 && s.at(c, r) != 0;
                     ASSERT_EQ((masks[r * stored.cols + k] >> p & 1) != 0, lit) << align << " " << r << " " << k;
                 }
+    }
+}
+
+} // namespace
+} // namespace host
+
+namespace host {
+namespace {
+
+// What the routines that write video memory leave in the adapter, as their
+// comments say: Sequencer index and Map Mask, Graphics Controller index,
+// write mode 0 (Graphics Mode 0x40) and Bit Mask 0xFF, Read Map Select.
+TEST_F(Bitmaps, RoutinesLeaveRegisterState) {
+    constexpr int seq_before = 0x01, mask_before = 0x05, gc_before = 0x07, readmap_before = 0x03, any = -1;
+    static TestBitmap s = sprite();
+    static uint8_t masks[3 * 7];
+    static StoredBitmap stored;
+    struct Case {
+        const char *call;
+        std::function<void()> run;
+        int seq_index, map_mask, gc_index, read_map;
+    } cases[] = {
+        {"xclipbar inside", [] { xclipbar(3, 0, 5, 1, 0, 9); }, 0x02, 0x01, 0x08, readmap_before},
+        {"xclipbar outside", [] { xclipbar(-9, 0, -5, 1, 0, 9); }, seq_before, mask_before, gc_before, readmap_before},
+        {"xclippix outside", [] { xclippix(320, 0, 0, 9); }, seq_before, mask_before, gc_before, readmap_before},
+        // the last plane block, 3, lies in plane (x + 3) & 3
+        {"xputbitmap at 5", [] { xputbitmap(5, 3, &s.bm, 0); }, 0x02, 0x01, gc_before, readmap_before},
+        {"xputmasked at 4", [] { xputmasked(4, 3, &s.bm, 0); }, 0x02, 0x08, gc_before, readmap_before},
+        {"xgetbitmap at 6", [] { xgetbitmap(6, 3, &s.bm, 0); }, seq_before, mask_before, 0x04, 0x01},
+        // copied backward: the left column last
+        {"xcopyrect aligned", [] { xcopyrect(1, 0, 0, 6, 2, 5, 9, 0); }, 0x02, 0x0E, 0x05, readmap_before},
+        {"xcopyrect unaligned", [] { xcopyrect(1, 0, 0, 6, 2, 6, 9, 0); }, 0x02, any, 0x04, any},
+        {"xstoremasked", [] { xstoremasked(&s.bm, 0xF000, 1, masks, &stored); }, 0x02, 0x08, gc_before,
+         readmap_before},
+        {"xputstored", [] { xputstored(9, 9, &stored, 0); }, 0x02, any, 0x05, readmap_before},
+        {"xcliptext cut", [] { xsetclip(0, 0, 6, 240); xcliptext(0, 0, "\xDB", 1, 0, 9); xsetclip(0, 0, 320, 240); },
+         0x02, 0x03, 0x08, readmap_before},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        vga().seq_index = seq_before;
+        vga().seq[0x02] = mask_before;
+        vga().gc_index = gc_before;
+        vga().gc[0x04] = readmap_before;
+        c.run();
+        auto check = [](const char *what, int want, int got) {
+            if (want != any) {
+                EXPECT_EQ(got, want) << what;
+            }
+        };
+        check("Sequencer index", c.seq_index, vga().seq_index);
+        check("Map Mask planes", c.map_mask, vga().seq[0x02] & 0x0F);
+        check("Graphics Controller index", c.gc_index, vga().gc_index);
+        check("Read Map Select", c.read_map, vga().gc[0x04]);
+        EXPECT_EQ(vga().gc[0x05], 0x40) << "write mode 0, as mode 0x13 sets it";
+        EXPECT_EQ(vga().gc[0x08], 0xFF) << "Bit Mask";
     }
 }
 
