@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The scroller example on both machines. On the virtual PC, headless with
+# a left click at 5 s: it must end with status 0 before its half minute,
+# the landscape must have moved between the snapshots at 2 s and 3 s while
+# the split-screen status line stayed where it is, and the GIF must be
+# there. In DOSBox under Xvfb, clicked at 6 s: status 0, and the screenshot
+# at 4 s shows the status line's colours in the split rows.
+#
+#   scroller_test.sh host SCROLLER-RUNNER WORK
+#   scroller_test.sh dos  SCROLLER.COM WORK
+set -euo pipefail
+mode=${1:?mode}; program=${2:?program}; work=${3:?work folder}
+rm -rf "$work"; mkdir -p "$work"
+
+# Colours of a 320x240 picture's rows y1..y2 (inclusive), one per line.
+colours() { convert "$1" -crop "320x$(($3 - $2 + 1))+0+$2" +repage -unique-colors txt:- | grep -c '#' || true; }
+# Pixels that differ between two pictures in rows y1..y2.
+differ() {
+  local h=$(($4 - $3 + 1))
+  compare -metric AE <(convert "$1" -crop "320x$h+0+$3" +repage png:-) \
+    <(convert "$2" -crop "320x$h+0+$3" +repage png:-) null: 2>&1 || true
+}
+
+case $mode in
+host)
+  printf '2 snapshot two\n3 snapshot three\n5 press left\n5.1 release left\n' > "$work/click.mouse"
+  status=0
+  timeout 120 "$program" --headless --mouse "$work/click.mouse" --out "$work/out" >"$work/stdout" 2>"$work/stderr" ||
+    status=$?
+  cat "$work/stderr"
+  [ $status -eq 0 ] || { echo "FAIL: exit status $status"; exit 1; }
+  for f in two.png three.png demo.gif; do
+    [ -s "$work/out/$f" ] || { echo "FAIL: no $f"; exit 1; }
+  done
+  moved=$(differ "$work/out/two.png" "$work/out/three.png" 0 223)
+  [ "$moved" -gt 1000 ] || { echo "FAIL: the landscape did not move between 2 s and 3 s ($moved pixels)"; exit 1; }
+  # the status line: the same but for its row number
+  kept=$(differ "$work/out/two.png" "$work/out/three.png" 224 224)
+  [ "$kept" = 0 ] || { echo "FAIL: the status line's top row changed ($kept pixels)"; exit 1; }
+  echo "virtual PC: status 0; the landscape moved ($moved pixels), the status line stayed; pictures in $work/out"
+  ;;
+dos)
+  if ! command -v dosbox >/dev/null; then echo "SKIPPED: dosbox is not installed"; exit 77; fi
+  [ -f "$program" ] || { echo "FAIL: $program is missing (cmake --build <build> --target dos)"; exit 1; }
+  here=$(cd "$(dirname "$0")/../.." && pwd)
+  status=0
+  "$here/tools/dosbox/run.sh" --quiet --x11 --dir "$work/c" --shot "4:$work/shot.png" \
+    --at '5:xdotool mousemove --window $WINDOW 200 200' --at '6:xdotool click 1' --timeout 90 "$program" ||
+    status=$?
+  [ $status -eq 0 ] || { echo "FAIL: exit status $status in DOSBox"; exit 1; }
+  [ -f "$work/shot.png" ] || { echo "FAIL: no screenshot of the DOSBox window"; exit 1; }
+  convert "$work/shot.png" -sample '320x240!' "PNG24:$work/small.png"
+  n=$(colours "$work/small.png" 224 239)
+  land=$(colours "$work/small.png" 0 223)
+  # the status line: its two greys and the white text; the landscape: many
+  [ "$n" -ge 2 ] && [ "$n" -le 4 ] || { echo "FAIL: the split rows show $n colours, not the status line"; exit 1; }
+  [ "$land" -ge 8 ] || { echo "FAIL: the landscape shows only $land colours"; exit 1; }
+  echo "DOSBox: status 0; the status line in the split rows, the landscape above it ($land colours)"
+  ;;
+*) echo "scroller_test.sh: unknown mode $mode" >&2; exit 2 ;;
+esac
