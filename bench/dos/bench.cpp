@@ -102,15 +102,19 @@ void makeball() {
     xstoremasked(&ball, 0xF000, 0, ballmasks, &storedball);
 }
 
-// count sprites, 20 a row across the page
+// count rows of 20 sprites across the page, 14 rows to the page
+constexpr uint16_t ROWSPRITES = 20;
+
 void storedsprites(uint16_t count) {
     for (uint16_t k = 0; k < count; k++)
-        xputstored(static_cast<int16_t>(k % 20 * 16), static_cast<int16_t>(k / 20 % 14 * 16), &storedball, 0);
+        for (uint16_t g = 0; g < ROWSPRITES; g++)
+            xputstored(static_cast<int16_t>(g * 16), static_cast<int16_t>(k % 14 * 16), &storedball, 0);
 }
 
 void maskedsprites(uint16_t count) {
     for (uint16_t k = 0; k < count; k++)
-        xputmasked(static_cast<int16_t>(k % 20 * 16), static_cast<int16_t>(k / 20 % 14 * 16), &ball, 0);
+        for (uint16_t g = 0; g < ROWSPRITES; g++)
+            xputmasked(static_cast<int16_t>(g * 16), static_cast<int16_t>(k % 14 * 16), &ball, 0);
 }
 
 // count runs of 19,200 writes of the Map Mask's index, eight to a loop
@@ -200,9 +204,9 @@ int main() {
     Result copy = {"xcopyrect-page", ncopies, timed(pagecopies, ncopies)};
     makeball();
     uint16_t nstored = calibrate(storedsprites);
-    Result stored = {"xputstored-16x16", nstored, timed(storedsprites, nstored)};
+    Result stored = {"xputstored-16x16", static_cast<uint32_t>(nstored) * ROWSPRITES, timed(storedsprites, nstored)};
     uint16_t nmasked = calibrate(maskedsprites);
-    Result masked = {"xputmasked-16x16", nmasked, timed(maskedsprites, nmasked)};
+    Result masked = {"xputmasked-16x16", static_cast<uint32_t>(nmasked) * ROWSPRITES, timed(maskedsprites, nmasked)};
     uint16_t nouts = calibrate(portwrites);
     Result outs = {"outb-19200", nouts, timed(portwrites, nouts)};
     Result fade = {"delay60", 64, timed(fadewaits, 64)};
