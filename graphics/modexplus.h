@@ -128,8 +128,9 @@ void xgetbitmap(int16_t x, int16_t y, Bitmap *bitmap, uint16_t page);
 // end): four pixels a read and a write, the Map Mask written only where it
 // changes (edge columns). Where they differ, plane by plane in runs of up
 // to 64 pixels, through the CPU (Read Map Select, Map Mask). Overlapping
-// rectangles are copied as if through a buffer: the order of the bytes
-// follows the direction of the move. Leaves Sequencer index 0x02 and the
+// rectangles (up to 320 pixels wide, so that their rows do not interleave)
+// are copied as if through a buffer: the order of the bytes follows the
+// direction of the move. Leaves Sequencer index 0x02 and the
 // last Map Mask; the unaligned copy also Graphics Controller index 0x04,
 // the aligned one index 0x05 with write mode 0.
 void xcopyrect(int16_t sx, int16_t sy, uint16_t spage, int16_t width, int16_t height, int16_t dx, int16_t dy,
