@@ -17,8 +17,9 @@ colours() { convert "$1" -crop "320x$(($3 - $2 + 1))+0+$2" +repage -unique-color
 # Pixels that differ between two pictures in rows y1..y2.
 differ() {
   local h=$(($4 - $3 + 1))
-  compare -metric AE <(convert "$1" -crop "320x$h+0+$3" +repage png:-) \
-    <(convert "$2" -crop "320x$h+0+$3" +repage png:-) null: 2>&1 || true
+  convert "$1" -crop "320x$h+0+$3" +repage "PNG24:$work/a.png"
+  convert "$2" -crop "320x$h+0+$3" +repage "PNG24:$work/b.png"
+  compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true
 }
 
 case $mode in
