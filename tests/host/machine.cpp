@@ -1,5 +1,7 @@
 #include "machine.h"
 
+#include "graphics/modexplus.h"
+
 #include "mouse/mouse.h"
 #include "mouse/state.h"
 
@@ -37,6 +39,10 @@ void reset_program_state() {
     maxrows = 0;
     savecols = 0;
     deltax = revx = deltay = revy = minorpos = majorpos = majorend = errmag = errneg = errinc = errdec = samedir = 0;
+    xclipx1 = 0;
+    xclipy1 = 0;
+    xclipx2 = 320;
+    xclipy2 = 240;
 }
 
 std::string describe(const Expect &e) {
