@@ -11,6 +11,10 @@
 //                                    Map Mask only where it changes
 //   xputmasked, a 16x16 sprite       a write for each pixel that is not 0,
 //                                    no reads, one Map Mask a plane block
+//   xclipline, a line 16,000 pixels  two accesses a visible pixel (at most
+//   long through the page            320 across the page) and nothing for the
+//                                    rest, whose walk it skips: compare its
+//                                    time with xline's of the same line
 //
 // A bound missed fails the run.
 #include "graphics/modex.h"
@@ -165,6 +169,24 @@ void BM_xputmasked(benchmark::State &state, int16_t x) {
 }
 BENCHMARK_CAPTURE(BM_xputmasked, aligned, 100);
 BENCHMARK_CAPTURE(BM_xputmasked, shifted, 103);
+
+// The same line, 16,001 pixels from (-8000, -6000) to (8000, 6000), drawn
+// whole (most of it off the page, wrapping through video memory) and
+// clipped to the page.
+void BM_xline_far(benchmark::State &state) {
+    machine();
+    run(state, [] { xline(-8000, -6120, 8000, 6120, 0, 7); });
+}
+BENCHMARK(BM_xline_far)->Unit(benchmark::kMicrosecond);
+
+void BM_xclipline_far(benchmark::State &state) {
+    machine();
+    Profile p = run(state, [] { xclipline(-8000, -6120, 8000, 6120, 0, 7); });
+    // one pixel a column where it crosses the page, 314 of them
+    check(state, "xclipline/far", "video_writes", num(p.video_writes), 320, Kind::AtMost);
+    check(state, "xclipline/far", "accesses_per_pixel", num(p.accesses) / num(p.video_writes), 2, Kind::Exactly);
+}
+BENCHMARK(BM_xclipline_far)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
