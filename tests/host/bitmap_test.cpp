@@ -339,3 +339,67 @@ TEST_F(Bitmaps, RoutinesLeaveRegisterState) {
 
 } // namespace
 } // namespace host
+
+namespace host {
+namespace {
+
+// The exact accesses of the stored sprite's two routines, for a 5x2
+// bitmap stored for alignment 1 (two bytes a row): xstoremasked's plane by
+// plane with the padding written as 0, xputstored's latch copies of the
+// bytes with pixels, each Map Mask only where it changes.
+TEST_F(Bitmaps, StoredSpriteAccessSequences) {
+    // row 0: 1 2 0 4 5, row 1: 0 0 0 0 9
+    TestBitmap s(5, 2, [](int c, int r) { return static_cast<uint8_t>(r == 0 ? (c == 2 ? 0 : c + 1) : (c == 4 ? 9 : 0)); });
+    uint8_t masks[4] = {};
+    StoredBitmap stored;
+    clear_trace();
+    xstoremasked(&s.bm, 0x8000, 1, masks, &stored);
+    // stored byte k of plane p holds column 4k + p - 1
+    EXPECT_TRUE(accesses_are(events(), {out8(0x3C4, 0x02),
+                                        mapmask(0x01), mov8(0x8000, 0), mov8(0x8001, 4), mov8(0x8002, 0), mov8(0x8003, 0),
+                                        mapmask(0x02), mov8(0x8000, 1), mov8(0x8001, 5), mov8(0x8002, 0), mov8(0x8003, 9),
+                                        mapmask(0x04), mov8(0x8000, 2), mov8(0x8001, 0), mov8(0x8002, 0), mov8(0x8003, 0),
+                                        mapmask(0x08), mov8(0x8000, 0), mov8(0x8001, 0), mov8(0x8002, 0), mov8(0x8003, 0)}));
+    EXPECT_EQ(stored.cols, 2);
+    const uint8_t want_masks[4] = {0x06, 0x03, 0x00, 0x02};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(masks[i], want_masks[i]) << "mask " << i;
+
+    clear_trace();
+    xputstored(9, 3, &stored, 0x4B00);
+    uint16_t d = pixoffset(9, 3, 0x4B00);
+    Expect any0 = rd8(0xA000, 0x8000, 0), any1 = rd8(0xA000, 0x8001, 0), any3 = rd8(0xA000, 0x8003, 0);
+    any0.care = any1.care = any3.care = 0;
+    EXPECT_TRUE(accesses_are(events(), {out16(0x3CE, 0x4105), out8(0x3C4, 0x02),
+                                        mapmask(0x06), any0, mov8(d, 0),
+                                        mapmask(0x03), any1, mov8(static_cast<uint16_t>(d + 1), 0),
+                                        mapmask(0x02), any3, mov8(static_cast<uint16_t>(d + 81), 0),
+                                        out16(0x3CE, 0x4005)}));
+}
+
+// The copy between differently aligned columns: a run read plane by plane
+// (Read Map Select, then its bytes), then written plane by plane (Map
+// Mask, then its bytes).
+TEST_F(Bitmaps, CopyUnalignedAccessSequence) {
+    clear_trace();
+    xcopyrect(1, 0, 0, 6, 1, 4, 2, 0);  // columns 1..6 to 4..9 of row 2
+    auto rd = [](uint16_t off) {
+        Expect e = rd8(0xA000, off, 0);
+        e.care = 0;
+        return e;
+    };
+    std::vector<Expect> want = {out8(0x3C4, 0x02),
+                                // source columns 1, 5 | 2, 6 | 3 | 4 in planes 1, 2, 3, 0
+                                out16(0x3CE, 0x0104), rd(0), rd(1), out16(0x3CE, 0x0204), rd(0), rd(1),
+                                out16(0x3CE, 0x0304), rd(0), out16(0x3CE, 0x0004), rd(1),
+                                // destination columns 4, 8 | 5, 9 | 6 | 7 in planes 0, 1, 2, 3
+                                mapmask(0x01), mov8(161, 0), mov8(162, 0), mapmask(0x02), mov8(161, 0), mov8(162, 0),
+                                mapmask(0x04), mov8(161, 0), mapmask(0x08), mov8(161, 0)};
+    for (Expect &e : want)
+        if (e.op == sim::Op::Write8)
+            e.care = 0;
+    EXPECT_TRUE(accesses_are(events(), want));
+}
+
+} // namespace
+} // namespace host
