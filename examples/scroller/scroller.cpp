@@ -16,7 +16,9 @@
 // Each buffer holds the landscape's rows from a base on, 160 rows more than
 // the 224 shown: the view moves down it a row a frame, and when it would
 // pass the end the buffer's lower part is copied up to its top (one
-// overlapping copy through the latches) and the base moves on.
+// overlapping copy through the latches) and the base moves on. That copy,
+// 224 rows every 160 frames of each buffer, takes about a frame itself, so
+// the picture then stays a frame longer once.
 #include "graphics/modex.h"
 #include "graphics/modexplus.h"
 #include "mouse/mouse.h"
