@@ -7,7 +7,8 @@
 //
 // Disk layout (tools/qemu/mkimage.sh): this sector, the number of program
 // sectors in the word at offset 0x1FC, then the program in the sectors from
-// LBA 1, padded to whole sectors.
+// LBA 1, padded to whole sectors. Built with BOCHS_PORTS (ports.h) for
+// Bochs, where the byte at 0x1FB says whether the program's end ends Bochs.
 
 #include "ports.h"
 
@@ -28,6 +29,10 @@ _start:
         cld
         ljmp $0, $1f                   // CS = 0, whatever the BIOS jumped with
 1:      movb %dl, drive
+#ifdef BOCHS_PORTS
+        movw $started, %si             // what the runner reads from here on is ours
+        call control_text
+#endif
 
         // the program, CHUNK sectors at a time, by INT 0x13 extended read
         movw program_sectors, %bx
@@ -100,7 +105,13 @@ loaded:
         ljmp $PROGRAM_SEG, $0x100
 
 readerror:
+        .ascii CONTROL_MARK
         .asciz "boot: cannot read the program from the disk, INT 0x13 error "
+#ifdef BOCHS_PORTS
+started:
+        .ascii CONTROL_MARK
+        .asciz "start\n"
+#endif
 
 drive:  .byte 0
 
@@ -114,8 +125,13 @@ dap_segment:
 dap_lba:
         .quad 1
 
-        // at 0x1FC: the program's sectors (written by mkimage.sh), the signature
+        // at 0x1FB: what the end does (set by the runner, Bochs only: 1 = end
+        // Bochs); at 0x1FC: the program's sectors (written by mkimage.sh); the
+        // signature
         .section .tail, "a"
+        .globl end_action
+end_action:
+        .byte 0
         .globl program_sectors
 program_sectors:
         .word 0

@@ -1,5 +1,6 @@
 /* The boot sector: boot.S's code first, at 0000:7C00, then dos.S's; the
-   program's sector count at offset 0x1FC and the signature at 0x1FE. */
+   end's action at offset 0x1FB, the program's sector count at 0x1FC and the
+   signature at 0x1FE. */
 ENTRY(_start)
 SECTIONS
 {
@@ -9,7 +10,7 @@ SECTIONS
         KEEP(*(.text .text.*))
         *(.rodata .rodata.* .data .data.*)
     }
-    . = 0x7C00 + 0x1FC;
+    . = 0x7C00 + 0x1FB;
     .tail : { KEEP(*(.tail)) }
     /DISCARD/ : { *(.note .note.* .comment .eh_frame) }
 }

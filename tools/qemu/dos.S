@@ -13,7 +13,9 @@
 // The end writes "exit XX\n" (the status in hex) to CONTROL_PORT, then the
 // status to EXIT_PORT, which ends QEMU when the runner attached the exit
 // device; otherwise the processor halts with interrupts off and the runner
-// ends QEMU itself once it has what it wanted of the screen.
+// ends QEMU itself once it has what it wanted of the screen. On Bochs
+// (BOCHS_PORTS) "Shutdown" to SHUTDOWN_PORT takes the place of the exit
+// device, when the boot sector's end_action asks for it.
 
 #include "ports.h"
 
@@ -90,11 +92,27 @@ dos_exit:                              // status in AL
         movb $'\n', %al
         outb %al, $CONTROL_PORT
         movb %ah, %al
+#ifdef BOCHS_PORTS
+        testb $1, end_action
+        jz 1f
+        movw $shutdown, %si
+        movw $SHUTDOWN_PORT, %dx
+2:      lodsb
+        outb %al, %dx
+        testb %al, %al
+        jnz 2b
+#else
         outb %al, $EXIT_PORT
+#endif
 1:      hlt
         jmp 1b
 
-exited: .asciz "exit "
+exited: .ascii CONTROL_MARK
+        .asciz "exit "
+#ifdef BOCHS_PORTS
+shutdown:
+        .asciz "Shutdown"
+#endif
 
 // The zero-terminated string at DS:SI to CONTROL_PORT.
         .globl control_text
