@@ -2,8 +2,12 @@
 # Runs one DOS test program in DOSBox and on the virtual PC and compares
 # what the two machines give.
 #
-#   compare.sh dump    WORK PROGRAM COM [--font FILE] [--allow SECTION[@BYTE]]...
-#   compare.sh picture WORK PROGRAM COM SECONDS...
+#   compare.sh dump      WORK PROGRAM COM [--font FILE] [--allow SECTION[@BYTE]]...
+#   compare.sh picture   WORK PROGRAM COM
+#   compare.sh mouselive WORK MOUSELIV.COM   (mouselive.sh)
+#   compare.sh demo      WORK DEMO.COM       (demolive.sh)
+#   compare.sh retrace   WORK RETRACE.COM    (retrace.sh)
+#   compare.sh views     WORK VIEWS.COM      (views.sh dosbox)
 #
 # dump: the program's standard output, byte for byte (dos-dump-diff);
 # --font is the virtual PC's BIOS font for this run. picture: screenshots
@@ -15,7 +19,15 @@
 # Exit status 77 (skipped) when DOSBox is not installed.
 set -euo pipefail
 
-mode=${1:?mode}; work=${2:?work folder}; program=${3:?program}; com=${4:?COM file}
+mode=${1:?mode}
+# the live tests have scripts of their own
+case $mode in
+  mouselive) shift; exec bash "$(dirname "$0")/mouselive.sh" "$@" ;;
+  demo) shift; exec bash "$(dirname "$0")/demolive.sh" "$@" ;;
+  retrace) shift; exec bash "$(dirname "$0")/retrace.sh" "$@" ;;
+  views) shift; exec bash "$(dirname "$0")/views.sh" dosbox "$@" ;;
+esac
+work=${2:?work folder}; program=${3:?program}; com=${4:?COM file}
 shift 4
 
 if ! command -v dosbox >/dev/null; then

@@ -24,13 +24,9 @@
 #include <string>
 #include <vector>
 
-int drawing_main();
-int primitives_main();
-int biosstate_main();
-int mousedrv_main();
-int cursor_main();
-int retrace_main();
-int views_main();
+#define DOS_TEST_PROGRAM(name) int name##_main();
+#include "programs.inc"
+#undef DOS_TEST_PROGRAM
 
 namespace {
 
@@ -39,14 +35,11 @@ struct Program {
     int (*entry)();
 };
 
+// The programs of tests/dos/list.cmake.
 const Program programs[] = {
-    {"drawing", drawing_main},
-    {"primitives", primitives_main},
-    {"biosstate", biosstate_main},
-    {"mousedrv", mousedrv_main},
-    {"cursor", cursor_main},
-    {"retrace", retrace_main},
-    {"views", views_main},
+#define DOS_TEST_PROGRAM(name) {#name, name##_main},
+#include "programs.inc"
+#undef DOS_TEST_PROGRAM
 };
 
 // How DOSBox widens a 6-bit DAC value to the 8 bits of its window, as

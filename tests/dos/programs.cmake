@@ -1,7 +1,7 @@
-# The DOS test programs, for the DOS build (platform/dos), which includes
-# this file. Their font table comes from the host build's fontgen:
-# MODEX_HOST_BINARY_DIR names that build, by default the folder above this
-# one (build/dos in build).
+# The DOS test programs of list.cmake, for the DOS build (platform/dos),
+# which includes this file. Their font table comes from the host build's
+# fontgen: MODEX_HOST_BINARY_DIR names that build, by default the folder
+# above this one (build/dos in build).
 if(NOT MODEX_HOST_BINARY_DIR)
   get_filename_component(MODEX_HOST_BINARY_DIR "${CMAKE_BINARY_DIR}/.." ABSOLUTE)
 endif()
@@ -14,12 +14,11 @@ add_custom_command(OUTPUT ${DOS_TEST_INCLUDE}/simfont.inc
   COMMENT "Embedding the virtual PC's font table (fontgen of ${MODEX_HOST_BINARY_DIR})")
 add_custom_target(dos_test_font DEPENDS ${DOS_TEST_INCLUDE}/simfont.inc)
 
-# .COM name and source of each program
-foreach(program DRAWING:drawing PRIMS:primitives BIOSSTAT:biosstate MOUSEDRV:mousedrv CURSOR:cursor MOUSELIV:mouselive RETRACE:retrace VIEWS:views)
-  string(REPLACE ":" ";" program ${program})
-  list(GET program 0 com)
-  list(GET program 1 source)
-  add_dos_program(${com} ${MODEX_ROOT}/tests/dos/${source}.cpp)
+function(dos_test_program name)
+  string(TOUPPER ${name} com)
+  string(SUBSTRING ${com} 0 8 com)
+  add_dos_program(${com} ${MODEX_ROOT}/tests/dos/${name}.cpp)
   target_include_directories(${com} PRIVATE ${DOS_TEST_INCLUDE})
   add_dependencies(${com} dos_test_font)
-endforeach()
+endfunction()
+include(${MODEX_ROOT}/tests/dos/list.cmake)

@@ -6,6 +6,7 @@
 #   qemu.sh dump    WORK PROGRAM COM [--font FILE] [--no-mouse] [--allow SECTION[@BYTE]]...
 #   qemu.sh picture WORK PROGRAM COM SECONDS...
 #   qemu.sh demo    WORK DEMO.COM
+#   qemu.sh views   WORK VIEWS.COM   (views.sh qemu)
 #
 # dump: the program's standard output, byte for byte (dos-dump-diff), and
 # its exit status, which must be 0 on both; --font is the virtual PC's BIOS
@@ -24,7 +25,10 @@
 # MODEX_DEMO. Exit status 77 (skipped) when QEMU is not installed.
 set -euo pipefail
 
-mode=${1:?mode}; work=${2:?work folder}
+mode=${1:?mode}
+# VIEWS.COM has a script of its own for every PC
+[ "$mode" != views ] || { shift; exec bash "$(dirname "$0")/views.sh" qemu "$@"; }
+work=${2:?work folder}
 shift 2
 
 if ! command -v "${QEMU:-qemu-system-i386}" >/dev/null; then

@@ -176,7 +176,7 @@ export WINDOW=$window BOCHS_SHOT="$here/shot.sh $window"
 # once their text has come.
 next_on=0
 while [ -z "$status" ]; do
-  if ! running || ended; then break; fi
+  if ! running; then break; fi
   if elapsed_over "$timeout"; then
     echo "run.sh: timeout after $timeout s" >&2
     status=124
@@ -205,6 +205,7 @@ while [ -z "$status" ]; do
       continue
     fi
   fi
+  ended && break
   sleep 0.05
 done
 for s in "${timed_shots[@]}"; do
