@@ -4,13 +4,14 @@
 set -euo pipefail
 
 # Packages: compiler and build, test and benchmark libraries, the image, GIF
-# and window libraries and the font of the virtual PC; DOSBox and an X
-# server for the DOS and window tests, QEMU's PC (qemu-system-x86 brings
-# SeaBIOS and SeaVGABIOS) for the DOS tests on a second PC, and the console
-# font of the IBM 8x8 design that a DOS test compares with.
+# and window libraries, the VGA BIOS image whose font the virtual PC's BIOS
+# uses (seabios) and the console fonts the font parser is tested with;
+# DOSBox and an X server for the DOS and window tests, QEMU's PC
+# (qemu-system-x86 brings SeaBIOS and SeaVGABIOS) and Bochs's (with its X
+# display, its BIOS and its VGA BIOS) for the DOS tests on more PCs.
 MODEX_BUILD_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libgif-dev libsdl2-dev
-  console-setup-linux)
-MODEX_DOS_PACKAGES=(dosbox xvfb xdotool imagemagick binutils console-data qemu-system-x86)
+  seabios console-setup-linux)
+MODEX_DOS_PACKAGES=(dosbox xvfb xdotool imagemagick binutils qemu-system-x86 bochs bochs-x bochsbios vgabios)
 
 modex_install() {
   local missing=()

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -9,7 +10,7 @@
 
 namespace sim {
 
-const char *const default_font_path = "/usr/share/consolefonts/Uni2-VGA8.psf.gz";
+const char *const default_font_path = "/usr/share/seabios/vgabios-stdvga.bin";
 
 std::string configured_font_path() {
     const char *env = std::getenv("MODEX_FONT");
@@ -47,9 +48,51 @@ uint32_t utf8(const uint8_t *&p, const uint8_t *end) {
     return c;
 }
 
-} // namespace
+// The first glyphs of the IBM 8x8 table: the blank 0x00, the smiling
+// faces 0x01 and 0x02.
+constexpr uint8_t table_start[24] = {
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x7E, 0x81, 0xA5, 0x81, 0xBD, 0x99, 0x81, 0x7E,
+    0x7E, 0xFF, 0xDB, 0xFF, 0xC3, 0xE7, 0xFF, 0x7E,
+};
 
-Font parse_font(const uint8_t *data, size_t size, const std::string &name) {
+// What a table found there must also hold: the blank space, the full
+// block, IBM's 'A'.
+struct Check {
+    uint8_t code;
+    uint8_t rows[8];
+};
+constexpr Check table_checks[] = {
+    {0x20, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {0xDB, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+    {0x41, {0x30, 0x78, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0x00}},
+};
+
+bool is_vga_bios(const uint8_t *data, size_t size) { return size >= 2 && data[0] == 0x55 && data[1] == 0xAA; }
+
+// The 8x8 character table of a VGA BIOS image: its place differs between
+// builds of a ROM, so it is found by its first glyphs and then checked.
+Font parse_vga_bios(const uint8_t *data, size_t size, const std::string &name) {
+    constexpr size_t table_size = 256 * 8;
+    for (size_t at = 0; at + table_size <= size; at++) {
+        if (std::memcmp(data + at, table_start, sizeof table_start) != 0)
+            continue;
+        for (const Check &c : table_checks)
+            if (std::memcmp(data + at + c.code * 8, c.rows, 8) != 0) {
+                char why[96];
+                std::snprintf(why, sizeof why, "the 8x8 table at offset 0x%zX has another glyph 0x%02X than a VGA's",
+                              at, c.code);
+                fail(name, why);
+            }
+        Font font;
+        std::memcpy(font.glyphs, data + at, table_size);
+        font.source = name;
+        return font;
+    }
+    fail(name, "VGA BIOS image without an 8x8 character table (no blank glyph followed by the two faces)");
+}
+
+Font parse_psf(const uint8_t *data, size_t size, const std::string &name) {
     uint32_t glyph_count, glyph_bytes, height, width;
     size_t header;
     bool has_table, psf2;
@@ -71,7 +114,7 @@ Font parse_font(const uint8_t *data, size_t size, const std::string &name) {
         if (header < 32 || header > size)
             fail(name, "bad PSF2 header size");
     } else {
-        fail(name, "not a PSF font");
+        fail(name, "not a PSF font nor a VGA BIOS image");
     }
     if (width != 8 || height != 8)
         fail(name, "glyphs are " + std::to_string(width) + "x" + std::to_string(height) + ", need 8x8");
@@ -127,10 +170,17 @@ Font parse_font(const uint8_t *data, size_t size, const std::string &name) {
     return font;
 }
 
+} // namespace
+
+Font parse_font(const uint8_t *data, size_t size, const std::string &name) {
+    return is_vga_bios(data, size) ? parse_vga_bios(data, size, name) : parse_psf(data, size, name);
+}
+
 Font load_font(const std::string &path) {
     gzFile f = gzopen(path.c_str(), "rb");
     if (!f)
-        fail(path, "cannot open");
+        fail(path, path == default_font_path ? "cannot open (the VGA BIOS image of Debian's package seabios)"
+                                              : "cannot open");
     std::vector<uint8_t> data;
     uint8_t buf[16384];
     int n;
@@ -138,7 +188,7 @@ Font load_font(const std::string &path) {
         data.insert(data.end(), buf, buf + n);
         if (data.size() > (16u << 20)) {
             gzclose(f);
-            fail(path, "too large for a console font");
+            fail(path, "too large for a console font or a VGA BIOS image");
         }
     }
     bool error = n < 0;

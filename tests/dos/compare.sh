@@ -53,7 +53,7 @@ dump)
     esac
   done
   if [ -n "$font" ] && [ ! -f "$font" ]; then
-    echo "FAIL: font $font is missing (Debian package console-data)"
+    echo "FAIL: font $font is missing"
     exit 1
   fi
   # A program that checks something itself reports a failure by its exit

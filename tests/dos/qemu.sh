@@ -18,8 +18,8 @@
 # demo: DEMO.COM on the path of a PC without a mouse driver: standard output
 # exactly the message, exit status 0, the screen left in text mode (720x400,
 # blank but for the cursor's cell), and during the fade one screendump that
-# shows the virtual PC's last planar frame of the demo (run with --no-mouse
-# and the font of QEMU's BIOS) everywhere but in the fading square and the
+# shows the virtual PC's last planar frame of the demo (run with --no-mouse)
+# everywhere but in the fading square and the
 # three lines drawn after the fade, the square in one grey.
 # Tools come from the environment: DOS_PC_RUN, DOS_DUMP_DIFF, QEMU_RUN,
 # MODEX_DEMO. Exit status 77 (skipped) when QEMU is not installed.
@@ -73,7 +73,7 @@ dump)
     esac
   done
   if [ -n "$font" ] && [ ! -f "$font" ]; then
-    echo "FAIL: font $font is missing (Debian package console-data)"
+    echo "FAIL: font $font is missing"
     exit 1
   fi
   pc_status=0
@@ -131,16 +131,10 @@ demo)
   com=${1:?DEMO.COM}
   need_com "$com"
   expected="Mouse is not installed.  Terminating. "$'\n'
-  # The virtual PC without a driver, with the IBM 8x8 design that
-  # SeaVGABIOS carries for 0x20-0x7E: its last planar frame.
-  font=/usr/share/consolefonts/iso01a-8x8.psf.gz
-  if [ ! -f "$font" ]; then
-    echo "FAIL: font $font is missing (Debian package console-data)"
-    exit 1
-  fi
+  # The virtual PC without a driver: its last planar frame.
   : > "$work/none.mouse"
   pc_status=0
-  "$MODEX_DEMO" --headless --no-mouse --mouse "$work/none.mouse" --out "$work/pc" --font "$font" \
+  "$MODEX_DEMO" --headless --no-mouse --mouse "$work/none.mouse" --out "$work/pc" \
     > "$work/pc.out" || pc_status=$?
   # during the fade (about 0.5 to 4.3 s after QEMU starts), and the end
   moments=(1 2 3)

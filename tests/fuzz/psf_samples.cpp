@@ -136,7 +136,7 @@ std::vector<uint8_t> read_gz(const std::string &path) {
 std::vector<Sample> samples() {
     std::vector<Glyph> glyphs = made_glyphs();
     return {
-        {"Uni2-VGA8", Format::Psf1, false, true, read_gz(sim::default_font_path)},
+        {"Uni2-VGA8", Format::Psf1, false, true, read_gz("/usr/share/consolefonts/Uni2-VGA8.psf.gz")},
         {"Lat2-VGA8", Format::Psf1, false, true, read_gz("/usr/share/consolefonts/Lat2-VGA8.psf.gz")},
         {"made PSF1, table", Format::Psf1, true, true, make_font(Format::Psf1, glyphs, true)},
         {"made PSF1, no table", Format::Psf1, true, false, make_font(Format::Psf1, glyphs, false)},

@@ -1,12 +1,15 @@
-// The video BIOS font: reading PSF console fonts into code page 437 order,
-// and refusing files that are not usable 8x8 fonts.
+// The video BIOS font: finding the 8x8 table in a VGA BIOS image, reading
+// PSF console fonts into code page 437 order, and refusing files that are
+// not usable 8x8 fonts.
 #include "platform/sim/font.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -48,6 +51,33 @@ Bytes psf2(uint32_t flags, uint32_t glyphs, uint32_t height, uint32_t header = 3
 Bytes operator+(Bytes a, const Bytes &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// The glyphs the IBM 8x8 table must begin with (0x00-0x02) and the ones a
+// found table is checked by.
+const Bytes ibm_start = {
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7E, 0x81, 0xA5, 0x81, 0xBD, 0x99, 0x81, 0x7E,
+    0x7E, 0xFF, 0xDB, 0xFF, 0xC3, 0xE7, 0xFF, 0x7E,
+};
+const Bytes ibm_a = {0x30, 0x78, 0xCC, 0xCC, 0xFC, 0xCC, 0xCC, 0x00};
+
+// A made VGA BIOS image: 55 AA, filler, then at `at` a table of 256
+// glyphs that starts and is checked as the IBM table, then more filler.
+Bytes rom(size_t at, bool with_table = true) {
+    Bytes b(at + 2048 + 512);
+    for (size_t i = 0; i < b.size(); i++)
+        b[i] = static_cast<uint8_t>(i * 7 + 1);
+    b[0] = 0x55;
+    b[1] = 0xAA;
+    if (with_table) {
+        for (size_t i = 24; i < 2048; i++)
+            b[at + i] = static_cast<uint8_t>(i * 11 + 5);
+        std::copy(ibm_start.begin(), ibm_start.end(), b.begin() + static_cast<long>(at));
+        std::fill_n(b.begin() + static_cast<long>(at + 0x20 * 8), 8, 0x00);
+        std::fill_n(b.begin() + static_cast<long>(at + 0xDB * 8), 8, 0xFF);
+        std::copy(ibm_a.begin(), ibm_a.end(), b.begin() + static_cast<long>(at + 0x41 * 8));
+    }
+    return b;
 }
 
 // Files under a directory of this test's own, removed afterwards.
@@ -108,6 +138,12 @@ TEST_F(FontFiles, BadFilesStopWithMessageNamingTheFile) {
         {"psf2-table-cut-utf8.psf", psf2(1, 1, 8) + Bytes{0xE2, 0x98}, "UTF-8"},
         {"damaged.psf.gz", Bytes{0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0x00, 0x03, 0xFF, 0xFF, 0x12, 0x34, 0x56},
          "gzip"},
+        {"no-table.rom", rom(0x1000, false), "without an 8x8"},
+        {"cut-table.rom", [] { Bytes b = rom(0x1000); b.resize(0x1000 + 2047); return b; }(), "without an 8x8"},
+        {"other-space.rom", [] { Bytes b = rom(0x300); b[0x300 + 0x20 * 8 + 3] = 0x18; return b; }(),
+         "glyph 0x20"},
+        {"other-block.rom", [] { Bytes b = rom(0x300); b[0x300 + 0xDB * 8 + 7] = 0x00; return b; }(), "glyph 0xDB"},
+        {"other-a.rom", [] { Bytes b = rom(0x300); b[0x300 + 0x41 * 8] = 0x18; return b; }(), "glyph 0x41"},
     };
     for (const Case &c : cases) {
         std::string path = write(c.name, c.data);
@@ -129,6 +165,21 @@ TEST_F(FontFiles, MissingFileStopsWithMessageNamingIt) {
         FAIL() << "a missing file was accepted";
     } catch (const std::runtime_error &e) {
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+}
+
+// A VGA BIOS image's table is found wherever it lies and taken whole, its
+// 256 glyphs in order; the image may be gzip-compressed too.
+TEST_F(FontFiles, VgaBiosImageGivesItsTable) {
+    for (size_t at : {size_t{2}, size_t{0x3A7}, size_t{0x91C0}}) {
+        Bytes data = rom(at);
+        for (const std::string &path : {write("vga.rom", data), write_gz("vga.rom.gz", data)}) {
+            sim::Font font = sim::load_font(path);
+            EXPECT_EQ(font.source, path);
+            EXPECT_EQ(Bytes(&font.glyphs[0][0], &font.glyphs[0][0] + 2048),
+                      Bytes(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + 2048)))
+                << path << " with the table at " << at;
+        }
     }
 }
 
@@ -167,8 +218,34 @@ TEST_F(FontFiles, UnicodeTablePlacesGlyphsInCodePage437Order) {
     EXPECT_EQ(code(0x00), Bytes(8, 0));
 }
 
-// The default console font: a plausible 'A', a blank space, the full block
-// at its code page 437 place.
+// The default font is the table of the seabios package's image, the IBM
+// design; the other VGA BIOS images installed for the test PCs (SeaBIOS's
+// for each of QEMU's adapters, Bochs's LGPL VGA BIOS) carry the same 256
+// glyphs.
+TEST(DefaultFont, IsTheVgaBiosTableEveryImageCarries) {
+    sim::Font font = sim::load_font(sim::default_font_path);
+    EXPECT_EQ(Bytes(font.glyphs[0], font.glyphs[0] + 8), Bytes(8, 0));
+    EXPECT_EQ(Bytes(font.glyphs[1], font.glyphs[1] + 8), Bytes(ibm_start.begin() + 8, ibm_start.begin() + 16));
+    EXPECT_EQ(Bytes(font.glyphs['A'], font.glyphs['A'] + 8), ibm_a);
+    EXPECT_EQ(Bytes(font.glyphs['!'], font.glyphs['!'] + 8), (Bytes{0x30, 0x78, 0x78, 0x30, 0x30, 0x00, 0x30, 0x00}));
+    int images = 0;
+    for (const char *dir : {"/usr/share/seabios", "/usr/share/vgabios"}) {
+        if (!std::filesystem::is_directory(dir))
+            continue;
+        for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+            std::string path = entry.path().string();
+            if (entry.path().extension() != ".bin" || path.find("vgabios") == std::string::npos)
+                continue;
+            sim::Font other = sim::load_font(path);
+            EXPECT_EQ(std::memcmp(other.glyphs, font.glyphs, sizeof font.glyphs), 0) << path;
+            images++;
+        }
+    }
+    EXPECT_GE(images, 1);
+}
+
+// The default font: a plausible 'A', a blank space, the full block at its
+// code page 437 place.
 TEST(DefaultFont, HasPlausibleGlyphs) {
     sim::Font font = sim::load_font(sim::default_font_path);
     const uint8_t *a = font.glyphs['A'];

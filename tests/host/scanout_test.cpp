@@ -256,9 +256,10 @@ TEST_F(Demo, InstructionLinesComeAfterTheFade) {
     EXPECT_NE(last.hash(), during.hash());
 }
 
-// The picture, palette included, is the same on every run and machine.
+// The picture, palette included, is the same on every run and machine
+// (with the default font, the VGA BIOS table of the seabios package).
 TEST_F(Demo, DrawingPhasePictureHash) {
-    EXPECT_EQ(run_demo().hash(), 0xFDCC81C247B8334Dull);
+    EXPECT_EQ(run_demo().hash(), 0x984D2D1776C299C9ull);
 }
 
 } // namespace
