@@ -10,22 +10,29 @@
 #   compare.sh views     WORK VIEWS.COM      (views.sh dosbox)
 #
 # dump: the program's standard output, byte for byte (dos-dump-diff);
-# --font is the virtual PC's BIOS font for this run. picture: screenshots
-# of the DOSBox window the given numbers of seconds after it opens, scaled
-# back by DOSBox's whole factors (to 320x240 in the planar mode), against
-# the frame the virtual PC shows when the program ends, pixel for pixel;
-# one of them must match.
+# --font is the virtual PC's BIOS font for this run. picture: the DOSBox
+# window, brought back by DOSBox's whole factors (to 320x240 in the planar
+# mode), must come to show the frame the virtual PC shows when the program
+# ends, pixel for pixel, within 60 s (await.sh), while the program holds it.
 # Tools come from the environment: DOS_PC_RUN, DOS_DUMP_DIFF, DOSBOX_RUN.
 # Exit status 77 (skipped) when DOSBox is not installed.
 set -euo pipefail
 
 mode=${1:?mode}
-# the live tests have scripts of their own
 case $mode in
+  # the live tests have scripts of their own
   mouselive) shift; exec bash "$(dirname "$0")/mouselive.sh" "$@" ;;
   demo) shift; exec bash "$(dirname "$0")/demolive.sh" "$@" ;;
   retrace) shift; exec bash "$(dirname "$0")/retrace.sh" "$@" ;;
   views) shift; exec bash "$(dirname "$0")/views.sh" dosbox "$@" ;;
+  await)
+    # run by tools/dosbox/run.sh (--at) with DISPLAY and WINDOW for picture:
+    # the window must come to show the virtual PC's frame
+    shots=${2:?work folder}
+    source "$(dirname "$0")/await.sh"
+    await_frame window "$shots/pc.png" 60
+    exit 0
+    ;;
 esac
 work=${2:?work folder}; program=${3:?program}; com=${4:?COM file}
 shift 4
@@ -71,50 +78,17 @@ dump)
   exit $diff_status
   ;;
 picture)
-  [ $# -ge 1 ] || { echo "compare.sh: picture needs the moments of the screenshots" >&2; exit 2; }
+  [ $# -eq 0 ] || { echo "compare.sh: unexpected argument $1" >&2; exit 2; }
   "$DOS_PC_RUN" "$program" "$work/pc.bin" --frame "$work/pc.png"
   read -r fw fh < <(identify -format '%w %h\n' "$work/pc.png")
-  # Several moments, since a loaded machine emulates more slowly and the
-  # picture is finished later: it must show, exactly, in one of them.
-  # A DOSBox that cannot reach its X server shows no window; the run is
-  # then tried again.
-  for attempt in 1 2 3; do
-    rm -f "$work"/window-*.png
-    shots=()
-    for at in "$@"; do shots+=(--shot "$at:$work/window-$at.png"); done
-    status=0
-    "$DOSBOX_RUN" --quiet --x11 --dir "$work/c" "${shots[@]}" --timeout 120 "$com" || status=$?
-    compgen -G "$work/window-*.png" >/dev/null && break
-    echo "attempt $attempt: no screenshot of the DOSBox window (run.sh status $status)"
-  done
+  status=0
+  "$DOSBOX_RUN" --quiet --x11 --dir "$work/c" --timeout 120 \
+    --at "0:bash '$0' await '$work'" "$com" || status=$?
   if [ "$status" -ne 0 ]; then
-    echo "FAIL: the program ended with status $status in DOSBox"
+    echo "FAIL: the program ended with status $status in DOSBox (run.sh's 125: the window never showed the frame)"
     exit 1
   fi
-  echo "virtual PC: $work/pc.png (${fw}x${fh})"
-  for at in "$@"; do
-    window=$work/window-$at.png
-    [ -f "$window" ] || { echo "  at $at s: no screenshot (DOSBox had ended)"; continue; }
-    # DOSBox's window is the displayed picture times a whole factor in
-    # each direction (its scaler's; rows of fewer than 240 are repeated):
-    # brought back to the picture's size (320x240 in the planar mode)
-    read -r ww wh < <(identify -format '%w %h\n' "$window")
-    if [ $((ww % fw)) -ne 0 ] || [ $((wh % fh)) -ne 0 ]; then
-      echo "  at $at s: the DOSBox window is ${ww}x${wh}, not whole multiples of the frame's width and height"
-      continue
-    fi
-    scaled=$work/dosbox-$at.png
-    convert "$window" -sample "${fw}x${fh}!" -depth 8 "PNG24:$scaled"
-    # compare exits 1 when the pictures differ; its count goes to stderr
-    differing=$(compare -metric AE "$work/pc.png" "$scaled" "$work/difference-$at.png" 2>&1 || true)
-    if [ "$differing" = 0 ]; then
-      echo "  at $at s: the DOSBox window (${ww}x${wh}) shows the virtual PC's frame, all $((fw * fh)) pixels"
-      exit 0
-    fi
-    echo "  at $at s: $differing of $((fw * fh)) pixels differ: $scaled, $work/difference-$at.png"
-  done
-  echo "FAIL: no screenshot shows the virtual PC's frame"
-  exit 1
+  echo "PASS: the DOSBox window showed the virtual PC's frame ($work/pc.png), all $((fw * fh)) pixels"
   ;;
 *)
   echo "compare.sh: unknown mode $mode" >&2

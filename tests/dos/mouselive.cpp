@@ -1,8 +1,8 @@
 // MOUSELIV.COM: the mouse library under a real driver's events. Draws the
 // picture of livepicture.h, sets the mouse up and shows the cursor, then
-// for ten seconds of timer ticks lets the pointer be moved and clicked
-// from outside, noting every change of mousekey. Then, back in text mode,
-// it reports
+// lets the pointer be moved and clicked from outside, noting every change
+// of mousekey, until the right button has been pressed (at most a minute
+// of timer ticks). Then, back in text mode, it reports
 //
 //   keys K0 K1 ...     the values mousekey took, in order, from the first
 //   position X Y       mousex and mousey at the end, in decimal
@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr uint16_t POLL_TICKS = 182;  // ten seconds
+constexpr uint16_t POLL_TICKS = 1092;  // a minute
+constexpr uint16_t RIGHT_PRESSED = 0x08;
 constexpr int MAX_KEYS = 32;
 
 uint16_t ticks() { return peek(0x0040, 0x006C); }
@@ -41,6 +42,8 @@ int main() {
         uint16_t k = mousekey;
         if (k != keys[seen - 1] && seen < MAX_KEYS)
             keys[seen++] = k;
+        if (k & RIGHT_PRESSED)
+            break;
     }
     disable();  // both from the same event
     int16_t x = mousex, y = mousey;

@@ -2,15 +2,39 @@
 # MOUSELIV.COM in DOSBox under Xvfb, its pointer moved and clicked by
 # xdotool: the library's handler must see the left and the right button
 # (mousekey 02 and 08) and the pointer move away from where minitialize put
-# it, and a screenshot taken while the pointer rests must show exactly the
-# frame that dos-cursor-frame makes on the virtual PC of the same picture
-# with the cursor at the position the program reports.
+# it, and the window, once the pointer rests, must show exactly the frame
+# that dos-cursor-frame makes on the virtual PC of the same picture with the
+# cursor at the position the program reports.
+#
+# Each step waits for what the window shows, with a deadline: the picture
+# with the cursor at the start (dos-cursor-frame's), before the pointer
+# first moves; after each move a new picture at rest; the left click after
+# the first move, the right click, which ends the program's polling, once
+# the pointer rests at its last place.
 #
 #   mouselive.sh WORK COM
 #
 # Tools come from the environment: DOSBOX_RUN, DOS_CURSOR_FRAME. Exit
 # status 77 (skipped) when DOSBox is not installed.
 set -euo pipefail
+
+if [ "${1:-}" = drive ]; then
+  # run by tools/dosbox/run.sh (--at) with DISPLAY and WINDOW: the steps
+  work=${2:?work folder}
+  shots=$work
+  source "$(dirname "$0")/await.sh"
+  await_frame start "$work/start.png" 60
+  xdotool mousemove --window "$WINDOW" 60 50
+  await_rest moved "$work/start.png" 20
+  xdotool click 1
+  xdotool mousemove --window "$WINDOW" 250 180
+  await_rest moved-again "$work/moved.png" 20
+  xdotool mousemove --window "$WINDOW" 131 97
+  await_rest rest "$work/moved-again.png" 20
+  echo "  the window at rest: $work/rest.png"
+  xdotool click 3
+  exit 0
+fi
 
 work=${1:?work folder}; com=${2:?COM file}
 start_position="160 120"  # live::START_X, START_Y
@@ -25,78 +49,42 @@ if [ ! -f "$com" ]; then
 fi
 rm -rf "$work"
 mkdir -p "$work"
+if ! "$DOS_CURSOR_FRAME" $start_position "$work/start.png"; then
+  echo "FAIL: dos-cursor-frame $start_position"
+  exit 1
+fi
 
-# Seconds after the DOSBox window opens; the program polls for ten seconds
-# of emulated time from about then. The pointer rests from 3.5 s on.
-actions=(
-  --at '1.5:xdotool mousemove --window $WINDOW 60 50'
-  --at '2.0:xdotool click 1'
-  --at '2.5:xdotool mousemove --window $WINDOW 250 180'
-  --at '3.0:xdotool click 3'
-  --at '3.5:xdotool mousemove --window $WINDOW 131 97'
-)
-moments=(5.5 6.5 7.5)
+status=0
+"$DOSBOX_RUN" --quiet --x11 --dir "$work/c" --stdout OUT.TXT --timeout 120 \
+  --at "0:bash '$0' drive '$work'" "$com" || status=$?
+out=$work/c/OUT.TXT
+if [ $status -ne 0 ] || [ ! -f "$out" ]; then
+  echo "FAIL: the program ended with status $status"
+  exit 1
+fi
+tr -d '\r' < "$out" | sed 's/^/  MOUSELIV.COM: /'
+keys=$(tr -d '\r' < "$out" | sed -n 's/^keys //p')
+x= y=
+read -r x y < <(tr -d '\r' < "$out" | sed -n 's/^position //p') || true
+if ! grep -qw 02 <<< "$keys" || ! grep -qw 08 <<< "$keys"; then
+  echo "FAIL: mousekey never read 02 and 08 (keys: $keys)"
+  exit 1
+fi
+if [ -z "${y:-}" ] || [ "$x $y" = "$start_position" ]; then
+  echo "FAIL: the pointer did not move from $start_position (position: ${x:-?} ${y:-?})"
+  exit 1
+fi
 
-# One run in DOSBox; its findings in $why when it cannot be judged or fails.
-attempt() {
-  local out=$work/c/OUT.TXT status=0 shots=() at
-  rm -rf "$work/c" "$work"/window-*.png "$work"/dosbox-*.png "$work"/difference-*.png
-  for at in "${moments[@]}"; do shots+=(--shot "$at:$work/window-$at.png"); done
-  "$DOSBOX_RUN" --quiet --x11 --dir "$work/c" --stdout OUT.TXT --timeout 60 "${actions[@]}" "${shots[@]}" "$com" ||
-    status=$?
-  if ! compgen -G "$work/window-*.png" >/dev/null; then
-    why="no screenshot of the DOSBox window (run.sh status $status)"; return 1
-  fi
-  if [ $status -ne 0 ] || [ ! -f "$out" ]; then
-    why="the program ended with status $status"; return 1
-  fi
-  tr -d '\r' < "$out" | sed 's/^/  MOUSELIV.COM: /'
-  keys=$(tr -d '\r' < "$out" | sed -n 's/^keys //p')
-  x= y=
-  read -r x y < <(tr -d '\r' < "$out" | sed -n 's/^position //p') || true
-  if ! grep -qw 02 <<< "$keys" || ! grep -qw 08 <<< "$keys"; then
-    why="mousekey never read 02 and 08 (keys: $keys)"; return 1
-  fi
-  if [ -z "${y:-}" ] || [ "$x $y" = "$start_position" ]; then
-    why="the pointer did not move from $start_position (position: ${x:-?} ${y:-?})"; return 1
-  fi
-
-  # the virtual PC's frame with the cursor where the handler put it; a
-  # failure here is the library's, not DOSBox's
-  if ! "$DOS_CURSOR_FRAME" "$x" "$y" "$work/pc.png"; then
-    echo "FAIL: dos-cursor-frame $x $y"
-    exit 1
-  fi
-  read -r fw fh < <(identify -format '%w %h\n' "$work/pc.png")
-  for at in "${moments[@]}"; do
-    local window=$work/window-$at.png scaled=$work/dosbox-$at.png ww wh differing
-    [ -f "$window" ] || { echo "  at $at s: no screenshot (DOSBox had ended)"; continue; }
-    read -r ww wh < <(identify -format '%w %h\n' "$window")
-    if [ $((ww % fw)) -ne 0 ] || [ $((wh % fh)) -ne 0 ]; then
-      echo "  at $at s: the DOSBox window is ${ww}x${wh}, not whole multiples of ${fw}x${fh}"
-      continue
-    fi
-    convert "$window" -sample "${fw}x${fh}!" -depth 8 "PNG24:$scaled"
-    differing=$(compare -metric AE "$work/pc.png" "$scaled" "$work/difference-$at.png" 2>&1 || true)
-    if [ "$differing" = 0 ]; then
-      echo "  at $at s: the DOSBox window shows the virtual PC's frame with the cursor at ($x, $y)"
-      return 0
-    fi
-    echo "  at $at s: $differing of $((fw * fh)) pixels differ: $scaled, $work/difference-$at.png"
-  done
-  why="no screenshot shows the virtual PC's frame with the cursor at ($x, $y) ($work/pc.png)"
-  return 1
-}
-
-# A loaded machine may start DOSBox without its window or deliver the
-# pointer events late; the whole run is then tried again.
-for n in 1 2 3; do
-  why=
-  if attempt; then
-    echo "PASS: keys $keys, the cursor drawn at ($x, $y) as the handler stored it"
-    exit 0
-  fi
-  echo "attempt $n: $why"
-done
-echo "FAIL: $why"
-exit 1
+# the virtual PC's frame with the cursor where the handler put it; a
+# failure here is the library's, not DOSBox's
+if ! "$DOS_CURSOR_FRAME" "$x" "$y" "$work/pc.png"; then
+  echo "FAIL: dos-cursor-frame $x $y"
+  exit 1
+fi
+differing=$(compare -metric AE "$work/pc.png" "$work/rest.png" "$work/difference.png" 2>&1 || true)
+if [ "$differing" != 0 ]; then
+  echo "FAIL: at rest the window differs from the virtual PC's frame with the cursor at ($x, $y)" \
+    "in $differing pixels: $work/rest.png, $work/pc.png, $work/difference.png"
+  exit 1
+fi
+echo "PASS: keys $keys, the cursor drawn at ($x, $y) as the handler stored it"

@@ -20,22 +20,36 @@
 #                    emulated screen to DIR/capture/*.png
 #   --at SEC:COMMAND (--x11) run the shell command at SEC, with DISPLAY
 #                    and WINDOW (the DOSBox window's id) set, e.g.
-#                    --at '2:xdotool mousemove --window $WINDOW 100 80'
+#                    --at '2:xdotool mousemove --window $WINDOW 100 80';
+#                    one that fails ends the run (status 125). A command
+#                    that waits for what the window shows must bound its
+#                    own waits; --timeout counts on meanwhile
+#   --pointer X,Y    (--x11) the pointer moved to X,Y of the window as soon
+#                    as it appears, seconds before a program has started
+#                    and long before it could have set its mouse up
 #   --linger         (--x11) DOSBox stays after the program has ended, at
 #                    its DOS prompt, until the last screenshot is taken
 #   --quiet          print nothing but errors
 #
 # At the end it lists the files the run wrote and the program's exit
 # status, and exits with that status: 124 after a timeout, 125 when DOSBox
-# failed before the program ended.
+# failed before the program ended, 2 for a usage error. Every wait is
+# bounded: the window 10 s, a screenshot 20 s, a focus 10 s, the run
+# --timeout. Without --x11 the program gets no keys and no mouse events:
+# one still running after 10 s is told to be possibly waiting for them.
 set -euo pipefail
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
 
-dir= stdout= cycles=20000 timeout=60 x11=0 quiet=0 linger=0
+die() { echo "run.sh: $1" >&2; exit 2; }
+seconds() { [[ $1 =~ ^[0-9]+(\.[0-9]+)?$ ]]; }
+
+dir= stdout= cycles=20000 timeout=60 x11=0 quiet=0 linger=0 pointer=
 shots=() captures=() actions=()
 while [ $# -gt 0 ]; do
   case $1 in
+    --dir|--stdout|--cycles|--timeout|--shot|--capture|--at|--pointer)
+      [ $# -ge 2 ] || die "$1 needs a value" ;;&
     --dir) dir=$2; shift 2 ;;
     --stdout) stdout=$2; shift 2 ;;
     --cycles) cycles=$2; shift 2 ;;
@@ -44,6 +58,7 @@ while [ $# -gt 0 ]; do
     --shot) shots+=("$2"); shift 2 ;;
     --capture) captures+=("$2"); shift 2 ;;
     --at) actions+=("$2"); shift 2 ;;
+    --pointer) pointer=$2; shift 2 ;;
     --linger) linger=1; shift ;;
     --quiet) quiet=1; shift ;;
     -h|--help) usage ;;
@@ -54,9 +69,23 @@ while [ $# -gt 0 ]; do
 done
 [ $# -ge 1 ] || usage
 program=$1; shift
-[ -f "$program" ] || { echo "run.sh: no program $program" >&2; exit 2; }
-if [ $x11 -eq 0 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 -o ${#actions[@]} -gt 0 -o $linger -eq 1 ]; then
-  echo "run.sh: --shot, --capture, --at and --linger need --x11" >&2; exit 2
+[[ $cycles =~ ^[0-9]+$ ]] && [ "$cycles" -ge 1 ] && [ "$cycles" -le 1000000 ] ||
+  die "--cycles $cycles: a whole number of cycles per millisecond, 1 to 1000000"
+seconds "$timeout" && [ "$(awk -v t="$timeout" 'BEGIN { print (t > 0) }')" = 1 ] ||
+  die "--timeout $timeout: a number of seconds above 0"
+for s in "${shots[@]}" "${actions[@]}"; do
+  [ "${s%%:*}" != "$s" ] && seconds "${s%%:*}" && [ -n "${s#*:}" ] || die "--shot and --at take SEC:WHAT, not $s"
+done
+for c in "${captures[@]}"; do seconds "$c" || die "--capture $c: a number of seconds"; done
+[ -z "$pointer" ] || [[ $pointer =~ ^[0-9]+,[0-9]+$ ]] || die "--pointer $pointer: X,Y in screen pixels"
+[ -e "$program" ] || die "no program $program"
+[ -f "$program" ] || die "$program is not a file"
+base=$(basename "$program")
+dos_name='^[A-Z0-9_~!#$%&@^-]{1,8}\.(COM|EXE|BAT)$'
+[[ ${base^^} =~ $dos_name ]] ||
+  die "$program is not a DOS program: the name must be up to eight letters and .COM, .EXE or .BAT"
+if [ $x11 -eq 0 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 -o ${#actions[@]} -gt 0 -o $linger -eq 1 -o -n "$pointer" ]; then
+  die "--shot, --capture, --at, --pointer and --linger need --x11"
 fi
 command -v dosbox >/dev/null || { echo "run.sh: dosbox is not installed (Debian package dosbox)" >&2; exit 2; }
 
@@ -127,8 +156,17 @@ EOF
 source "$(dirname "$0")/../xvfb.sh"
 
 dosbox_pid=
+# DOSBox asked to end, and made to if it has not within 5 s.
+stop_dosbox() {
+  [ -n "$dosbox_pid" ] || return 0
+  kill "$dosbox_pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$dosbox_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$dosbox_pid" 2>/dev/null || true
+  wait "$dosbox_pid" 2>/dev/null || true
+  dosbox_pid=
+}
 cleanup() {
-  [ -n "$dosbox_pid" ] && kill "$dosbox_pid" 2>/dev/null || true
+  stop_dosbox
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$private"
   rm -f "$dir/STATUS.TXT" "$dir/RUNPROG.BAT"
@@ -183,6 +221,8 @@ else
   start_dosbox
 fi
 
+failed=0
+[ -z "$pointer" ] || xdotool mousemove --window "$window" "${pointer%,*}" "${pointer#*,}"
 if [ $x11 -eq 1 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 -o ${#actions[@]} -gt 0 ]; then
   start=$(date +%s.%N)
   export WINDOW=$window
@@ -197,12 +237,19 @@ if [ $x11 -eq 1 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 -o ${#actions
     sleep "$wait_s"
     kill -0 "$dosbox_pid" 2>/dev/null || { echo "run.sh: DOSBox ended before $at s" >&2; break; }
     if [ "$kind" = shot ]; then
-      import -window "$window" "$file"
+      if ! timeout 20 import -window "$window" "$file"; then
+        echo "run.sh: no screenshot of the DOSBox window within 20 s (at $at s)" >&2
+        failed=1; break
+      fi
       say "screenshot at $at s: $file"
     elif [ "$kind" = run ]; then
-      bash -c "$file" || echo "run.sh: command at $at s failed: $file" >&2
+      if ! bash -c "$file"; then
+        echo "run.sh: the command at $at s failed: $file" >&2
+        failed=1; break
+      fi
     else
-      xdotool windowfocus --sync "$window" 2>/dev/null || true
+      timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null ||
+        echo "run.sh: the DOSBox window took no focus within 10 s (capture at $at s)" >&2
       xdotool key ctrl+F5
       say "capture at $at s"
     fi
@@ -215,17 +262,25 @@ if [ $linger -eq 1 ]; then
     sleep 0.1
   done
   sleep 0.2
-  kill "$dosbox_pid" 2>/dev/null || true
+  stop_dosbox
 fi
 
 # wait for DOSBox with a timeout counted from its start
 status=
-while kill -0 "$dosbox_pid" 2>/dev/null; do
+if [ $failed -eq 1 ]; then
+  stop_dosbox
+  status=125
+fi
+told=0
+while [ -n "$dosbox_pid" ] && kill -0 "$dosbox_pid" 2>/dev/null; do
+  if [ $x11 -eq 0 ] && [ $told -eq 0 ] &&
+    awk -v a="$(date +%s.%N)" -v b="$start" 'BEGIN { exit !(a - b > 10) }'; then
+    echo "run.sh: $name still runs after 10 s; without a display (--x11) no key or mouse event reaches it: if it waits for one, it waits until the timeout ($timeout s)" >&2
+    told=1
+  fi
   if awk -v a="$(date +%s.%N)" -v b="$start" -v t="$timeout" 'BEGIN { exit !(a - b > t) }'; then
     echo "run.sh: timeout after $timeout s" >&2
-    kill "$dosbox_pid" 2>/dev/null || true
-    wait "$dosbox_pid" 2>/dev/null || true
-    dosbox_pid=
+    stop_dosbox
     status=124
     break
   fi
