@@ -36,7 +36,8 @@
 # failed before the program ended, 2 for a usage error. Every wait is
 # bounded: the window 10 s, a screenshot 20 s, a focus 10 s, the run
 # --timeout. Without --x11 the program gets no keys and no mouse events:
-# one still running after 10 s is told to be possibly waiting for them.
+# one still running after 10 s is told to be possibly waiting for them
+# (unless --quiet).
 set -euo pipefail
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
@@ -273,7 +274,7 @@ if [ $failed -eq 1 ]; then
 fi
 told=0
 while [ -n "$dosbox_pid" ] && kill -0 "$dosbox_pid" 2>/dev/null; do
-  if [ $x11 -eq 0 ] && [ $told -eq 0 ] &&
+  if [ $x11 -eq 0 ] && [ $quiet -eq 0 ] && [ $told -eq 0 ] &&
     awk -v a="$(date +%s.%N)" -v b="$start" 'BEGIN { exit !(a - b > 10) }'; then
     echo "run.sh: $name still runs after 10 s; without a display (--x11) no key or mouse event reaches it: if it waits for one, it waits until the timeout ($timeout s)" >&2
     told=1
