@@ -3,7 +3,9 @@
 # start-up code, driver call entries) must pass every case, BYTES.COM
 # redirected to a file must give every byte value unchanged, and under
 # Xvfb DOSBox's mouse driver must reach MOUSECB.COM's handler through its
-# farhandler() entry with the pointer moved and the left button clicked.
+# farhandler() entry with the pointer moved and the left button clicked
+# (both done again every half second until the program has seen them and
+# ended, at most a minute).
 #
 #   tools/dosbox/platform-test.sh build/dos
 set -euo pipefail
@@ -32,10 +34,13 @@ else
 fi
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   status=0
-  "$here/run.sh" --quiet --x11 --timeout 60 --dir "$work/mousecb" --stdout OUT.TXT \
-    --at '1.5:xdotool mousemove --window $WINDOW 50 50' \
-    --at '2.0:xdotool mousemove --window $WINDOW 200 150' \
-    --at '2.5:xdotool click 1' "$dos/MOUSECB.COM" || status=$?
+  # The pointer moved and clicked over and over until the program, which
+  # ends once it has seen both, has closed its window (DOSBox ends with it).
+  poke='for _ in $(seq 120); do xdotool mousemove --window $WINDOW 50 50 &&'
+  poke+=' xdotool mousemove --window $WINDOW 200 150 && xdotool click 1 || exit 0;'
+  poke+=' xdotool getwindowname $WINDOW >/dev/null 2>&1 || exit 0; sleep 0.5; done'
+  "$here/run.sh" --quiet --x11 --timeout 90 --dir "$work/mousecb" --stdout OUT.TXT \
+    --at "0:$poke" "$dos/MOUSECB.COM" || status=$?
   events=$(tr -d '\r' < "$work/mousecb/OUT.TXT" | sed -n 's/^events //p')
   if [ $status -eq 0 ] && [ $((0x${events:-0} & 3)) -eq 3 ]; then
     echo "MOUSECB.COM: driver calls for movement and the left button: $(tr -d '\r' < "$work/mousecb/OUT.TXT" | head -1)"

@@ -20,10 +20,10 @@
 #                    emulated screen to DIR/capture/*.png
 #   --at SEC:COMMAND (--x11) run the shell command at SEC, with DISPLAY
 #                    and WINDOW (the DOSBox window's id) set, e.g.
-#                    --at '2:xdotool mousemove --window $WINDOW 100 80';
-#                    one that fails ends the run (status 125). A command
-#                    that waits for what the window shows must bound its
-#                    own waits; --timeout counts on meanwhile
+#                    --at '2:xdotool mousemove --window $WINDOW 100 80'
+#                    (one line); one that fails ends the run (status 125).
+#                    A command that waits for what the window shows must
+#                    bound its own waits; --timeout counts on meanwhile
 #   --pointer X,Y    (--x11) the pointer moved to X,Y of the window as soon
 #                    as it appears, seconds before a program has started
 #                    and long before it could have set its mouse up

@@ -1,7 +1,7 @@
 // MOUSECB.COM: a real mouse driver's calls through a farhandler() entry.
 // Installs a handler for movement and button presses (INT 0x33 function
-// 0x0C), waits five seconds while the pointer is moved and clicked from
-// outside, removes it and reports "calls N", the registers of the last
+// 0x0C), waits while the pointer is moved and clicked from outside until it
+// has seen a movement and a left press (at most a minute), removes it and reports "calls N", the registers of the last
 // call and the events seen. Exit status 0 when the driver called at all.
 #include "platform/pc.h"
 #include "tests/dos/print.h"
@@ -43,7 +43,8 @@ int main() {
     r.es = entry.seg;
     r.dx = entry.off;
     int86(0x33, &r);
-    for (int k = 0; k < 50; k++)
+    // until both a movement and a left press have come, at most a minute
+    for (int k = 0; k < 600 && (mouseevents & 3) != 3; k++)
         delay(100);
     r = {};
     r.ax = 0x000C;  // no more calls
