@@ -64,6 +64,7 @@ done
 program=$1
 [[ $timeout =~ ^[0-9]+(\.[0-9]+)?$ ]] && [ "$timeout" != 0 ] || die "--timeout $timeout: a number of seconds above 0"
 [ -f "$program" ] || die "no program $program"
+[[ ${program^^} == *.COM ]] || die "$program is not a .COM program (the loader runs a .COM only)"
 boot=${boot:-$(dirname "$program")/BOCHSBOOT.BIN}
 [ -f "$boot" ] || die "no boot sector $boot (cmake --build <build> --target dos makes it)"
 command -v bochs >/dev/null || die "bochs is not installed (Debian packages bochs, bochs-x, bochsbios, vgabios)"
@@ -103,11 +104,17 @@ rm -f "$console" "$log" "$work/bochs.err" "$work/disk.img" "$work/disk.img.lock"
 
 source "$here/../xvfb.sh"
 bochs_pid=
+# Bochs asked to end, and made to if it has not within 5 s.
+stop_bochs() {
+  [ -n "$bochs_pid" ] || return 0
+  kill "$bochs_pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$bochs_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$bochs_pid" 2>/dev/null || true
+  wait "$bochs_pid" 2>/dev/null || true
+  bochs_pid=
+}
 cleanup() {
-  if [ -n "$bochs_pid" ]; then
-    kill "$bochs_pid" 2>/dev/null || true
-    wait "$bochs_pid" 2>/dev/null || true
-  fi
+  stop_bochs
   stop_xvfb
   [ -n "$dir" ] || rm -rf "$work"
 }
@@ -158,7 +165,14 @@ ended() { [ -n "$(marks 'exit [0-9A-F]{2}')" ]; }
 output_holds() { LC_ALL=C grep -qaF -- "$1" "$console" 2>/dev/null; }
 
 status=
-fail() { echo "run.sh: $1; Bochs said:" >&2; grep -v '^ALSA' "$work/bochs.err" >&2 || true; tail -5 "$log" >&2 || true; status=125; }
+# Bochs's own complaints: its standard error without the information lines
+# and the sound library's, and the end of its log.
+fail() {
+  echo "run.sh: $1; Bochs said:" >&2
+  grep -Ev '^ALSA|^[0-9]{11}i\[' "$work/bochs.err" >&2 || true
+  grep -Ev '^[0-9]{11}i\[' "$log" | tail -5 >&2 || true
+  status=125
+}
 
 window=
 for _ in $(seq 200); do
@@ -223,9 +237,7 @@ fi
 if [ -z "$status" ] && [ -z "$end_shot" ]; then
   for _ in $(seq 100); do running || break; sleep 0.05; done
 fi
-kill "$bochs_pid" 2>/dev/null || true
-wait "$bochs_pid" 2>/dev/null || true
-bochs_pid=
+stop_bochs
 
 # The program's output: from the loader's start message to its exit message.
 from=$(marks start | head -1 | cut -d: -f1)
