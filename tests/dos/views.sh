@@ -3,8 +3,10 @@
 # copy, stored-sprite and palette routines' results, all four planes, the
 # DAC) byte for byte, and the three pictures it holds for four seconds
 # each (a flipped page, a moved and panned view, a split screen), each of
-# which must appear, pixel for pixel, in one of the screenshots taken once
-# a second.
+# which must appear, pixel for pixel: in DOSBox's window, photographed
+# until it shows each in turn (await.sh, deadlines of 30 s for the first
+# and 10 s for each next); on QEMU in one of the screendumps taken once a
+# second.
 #
 #   views.sh dosbox WORK VIEWS.COM
 #   views.sh qemu   WORK VIEWS.COM
@@ -17,6 +19,21 @@
 # environment: DOS_PC_RUN, DOS_DUMP_DIFF, DOSBOX_RUN or QEMU_RUN. Exit status
 # 77 (skipped) when the PC is not installed.
 set -euo pipefail
+
+if [ "${1:-}" = await ]; then
+  # run by tools/dosbox/run.sh (--at) with DISPLAY and WINDOW: the DOSBox
+  # window must come to show each picture in turn, while the program holds
+  # it for four seconds
+  shots=${2:?work folder}
+  source "$(dirname "$0")/await.sh"
+  await_frame window-flipped "$shots/pc-flipped.png" 30
+  echo "  flipped: the DOSBox window shows the virtual PC's picture, all 76800 pixels"
+  await_frame window-panned "$shots/pc-panned.png" 10
+  echo "  panned: the DOSBox window shows the virtual PC's picture, all 76800 pixels"
+  await_frame window-split "$shots/pc-split.png" 10
+  echo "  split: the DOSBox window shows the virtual PC's picture, all 76800 pixels"
+  exit 0
+fi
 
 machine=${1:?dosbox or qemu}; work=${2:?work folder}; com=${3:?VIEWS.COM}
 case $machine in
@@ -44,15 +61,8 @@ pc_status=0
 seconds=(2 3 4 5 6 7 8 9 10 11 12 13 14 15 16)
 status=0
 if [ "$machine" = dosbox ]; then
-  # A DOSBox that cannot reach its X server shows no window: tried again.
-  for attempt in 1 2 3; do
-    rm -rf "$work/c" && shots=()
-    for at in "${seconds[@]}"; do shots+=(--shot "$at:$work/shot-$at.png"); done
-    status=0
-    "$DOSBOX_RUN" --quiet --x11 --dir "$work/c" --stdout OUT.BIN "${shots[@]}" --timeout 120 "$com" || status=$?
-    compgen -G "$work/shot-*.png" >/dev/null && break
-    echo "attempt $attempt: no screenshot of the DOSBox window (run.sh status $status)"
-  done
+  "$DOSBOX_RUN" --quiet --x11 --dir "$work/c" --stdout OUT.BIN --timeout 120 \
+    --at "0:bash '$0' await '$work'" "$com" || status=$?
   other=$work/c/OUT.BIN
 else
   shots=()
@@ -68,12 +78,14 @@ fi
 failed=0
 "$DOS_DUMP_DIFF" "$work/pc.bin" "$other" || failed=1
 
+# On DOSBox the pictures were seen while it ran (run.sh's 125 otherwise).
+[ "$machine" = dosbox ] && exit $failed
 for phase in "${phases[@]}"; do
   found=
   for at in "${seconds[@]}"; do
     shot=$work/shot-$at.png
     [ -f "$shot" ] || continue
-    # the window or screendump is the picture times a whole factor
+    # the screendump is the picture times a whole factor
     read -r w h < <(identify -format '%w %h\n' "$shot")
     if [ $((w % 320)) -ne 0 ] || [ $((h % 240)) -ne 0 ]; then
       continue
@@ -85,9 +97,9 @@ for phase in "${phases[@]}"; do
     fi
   done
   if [ -n "$found" ]; then
-    echo "$phase: the screenshot at $found s shows the virtual PC's picture, all 76800 pixels"
+    echo "$phase: the screendump at $found s shows the virtual PC's picture, all 76800 pixels"
   else
-    echo "FAIL: $phase: no screenshot shows the virtual PC's picture $work/pc-$phase.png"
+    echo "FAIL: $phase: no screendump shows the virtual PC's picture $work/pc-$phase.png"
     failed=1
   fi
 done

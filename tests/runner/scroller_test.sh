@@ -3,14 +3,15 @@
 # a left click at 5 s: it must end with status 0 before its half minute,
 # the landscape must have moved between the snapshots at 2 s and 3 s while
 # the split-screen status line stayed where it is, and the GIF must be
-# there. In DOSBox under Xvfb, clicked at 6 s: status 0, and the screenshot
-# at 4 s shows the status line's colours in the split rows.
+# there. In DOSBox under Xvfb: once the window shows the status line's
+# colours in the split rows (within 30 s), a click, which must end it with
+# status 0.
 #
 #   scroller_test.sh host SCROLLER-RUNNER WORK
 #   scroller_test.sh dos  SCROLLER.COM WORK
 set -euo pipefail
 mode=${1:?mode}; program=${2:?program}; work=${3:?work folder}
-rm -rf "$work"; mkdir -p "$work"
+[ "$mode" = dos-await ] || { rm -rf "$work"; mkdir -p "$work"; }
 
 # Colours of a 320x240 picture's rows y1..y2 (inclusive), one per line.
 colours() { convert "$1" -crop "320x$(($3 - $2 + 1))+0+$2" +repage -unique-colors txt:- | grep -c '#' || true; }
@@ -45,18 +46,30 @@ dos)
   [ -f "$program" ] || { echo "FAIL: $program is missing (cmake --build <build> --target dos)"; exit 1; }
   here=$(cd "$(dirname "$0")/../.." && pwd)
   status=0
-  "$here/tools/dosbox/run.sh" --quiet --x11 --dir "$work/c" --shot "4:$work/shot.png" \
-    --at '5:xdotool mousemove --window $WINDOW 200 200' --at '6:xdotool click 1' --timeout 90 "$program" ||
-    status=$?
-  [ $status -eq 0 ] || { echo "FAIL: exit status $status in DOSBox"; exit 1; }
-  [ -f "$work/shot.png" ] || { echo "FAIL: no screenshot of the DOSBox window"; exit 1; }
-  convert "$work/shot.png" -sample '320x240!' "PNG24:$work/small.png"
-  n=$(colours "$work/small.png" 224 239)
-  land=$(colours "$work/small.png" 0 223)
-  # the status line: its two greys and the white text; the landscape: many
-  [ "$n" -ge 2 ] && [ "$n" -le 4 ] || { echo "FAIL: the split rows show $n colours, not the status line"; exit 1; }
-  [ "$land" -ge 8 ] || { echo "FAIL: the landscape shows only $land colours"; exit 1; }
-  echo "DOSBox: status 0; the status line in the split rows, the landscape above it ($land colours)"
+  "$here/tools/dosbox/run.sh" --quiet --x11 --dir "$work/c" \
+    --at "0:bash '$0' dos-await '$program' '$work'" --timeout 90 "$program" || status=$?
+  [ $status -eq 0 ] || { echo "FAIL: exit status $status in DOSBox (run.sh's 125: the window never showed the picture)"; exit 1; }
+  echo "DOSBox: status 0 after the click; the status line in the split rows, the landscape above it"
+  ;;
+dos-await)
+  # run by tools/dosbox/run.sh (--at) with DISPLAY and WINDOW: once the
+  # window shows the status line's colours in the split rows (its two
+  # greys and the white text) and many above them, within 30 s, a click
+  source "$(dirname "$0")/../dos/await.sh"
+  deadline=$(($(now_ms) + 30000))
+  while :; do
+    n=? land=?
+    if window_shot "$work/small.png" 320 240; then
+      n=$(colours "$work/small.png" 224 239)
+      land=$(colours "$work/small.png" 0 223)
+      [ "$n" -ge 2 ] && [ "$n" -le 4 ] && [ "$land" -ge 8 ] && break
+      why="the split rows show $n colours, the landscape $land"
+    fi
+    [ "$(now_ms)" -lt $deadline ] || { echo "FAIL: after 30 s the DOSBox window shows no status line: $why ($work/small.png)"; exit 1; }
+    sleep 0.1
+  done
+  xdotool mousemove --window "$WINDOW" 200 200
+  xdotool click 1
   ;;
 *) echo "scroller_test.sh: unknown mode $mode" >&2; exit 2 ;;
 esac
