@@ -5,17 +5,24 @@
 #   NAME.COM  the same program for DOS, in <build>/dos by the `dos` target
 # NAME: up to eight letters, digits or '_' (a DOS file name). The sources
 # are taken relative to the calling CMakeLists.txt; their main() is the
-# program's entry. Include this file after the libraries are defined.
+# program's entry. Include this file after the libraries are defined; it
+# may then be called from any folder, also of a parent project that took
+# this one in with add_subdirectory().
 
-set(MODEX_USER_DOS_PROGRAMS "${CMAKE_BINARY_DIR}/dos-user-programs.cmake")
+# What the function needs from this project, kept where any folder's call
+# finds it.
+set_property(GLOBAL PROPERTY MODEX_USER_DOS_PROGRAMS "${CMAKE_CURRENT_BINARY_DIR}/dos-user-programs.cmake")
+set_property(GLOBAL PROPERTY MODEX_SIM_PROGRAM_FLAGS "${MODEX_SIM_PROGRAM_FLAGS}")
 set_property(GLOBAL PROPERTY MODEX_USER_DOS_LINES "")
 
 # The DOS build includes this file; it is rewritten only when it changes,
 # so that the DOS build is configured again only then.
+# At the end of the top folder, after every call, also a parent project's.
 function(modex_write_dos_programs)
   get_property(lines GLOBAL PROPERTY MODEX_USER_DOS_LINES)
-  file(WRITE "${MODEX_USER_DOS_PROGRAMS}.new" "# written by modex_add_program(); read by the DOS build\n${lines}")
-  configure_file("${MODEX_USER_DOS_PROGRAMS}.new" "${MODEX_USER_DOS_PROGRAMS}" COPYONLY)
+  get_property(file GLOBAL PROPERTY MODEX_USER_DOS_PROGRAMS)
+  file(WRITE "${file}.new" "# written by modex_add_program(); read by the DOS build\n${lines}")
+  configure_file("${file}.new" "${file}" COPYONLY)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL modex_write_dos_programs)
 
@@ -33,9 +40,10 @@ function(modex_add_program name)
   endforeach()
 
   # the program on the virtual PC: its main() renamed, called by the runner
+  get_property(flags GLOBAL PROPERTY MODEX_SIM_PROGRAM_FLAGS)
   add_library(${name}_program STATIC ${sources})
   target_compile_definitions(${name}_program PRIVATE main=${name}_main)
-  target_compile_options(${name}_program PRIVATE ${MODEX_SIM_PROGRAM_FLAGS})
+  target_compile_options(${name}_program PRIVATE ${flags})
   target_link_libraries(${name}_program PUBLIC modex_graphics modex_mouse)
   set(entry "${CMAKE_CURRENT_BINARY_DIR}/${name}_entry.cpp")
   file(CONFIGURE OUTPUT "${entry}" CONTENT

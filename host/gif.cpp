@@ -1,40 +1,60 @@
 #include "host/gif.h"
 
-#include <gif_lib.h>
+#include "host/message.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <gif_lib.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace host {
 
 namespace {
 
-std::string gif_error(int code) {
-    const char *s = GifErrorString(code);
-    return s ? s : "unknown GIF error";
-}
+constexpr uint64_t max_delay_cs = 65535;  // what a GIF delay can say
 
 bool same(const sim::Frame &a, const sim::Frame &b) {
-    return a.width == b.width && a.height == b.height && a.index == b.index &&
-           std::memcmp(a.rgb, b.rgb, sizeof a.rgb) == 0;
+    return a.width == b.width && a.height == b.height && std::memcmp(a.rgb, b.rgb, sizeof a.rgb) == 0 &&
+           a.index == b.index;
+}
+
+ColorMapObject *colour_map(const uint8_t (&rgb)[256][3]) {
+    GifColorType colours[256];
+    for (int i = 0; i < 256; i++)
+        colours[i] = {rgb[i][0], rgb[i][1], rgb[i][2]};
+    return GifMakeMapObject(256, colours);
 }
 
 } // namespace
 
 GifWriter::~GifWriter() { discard(); }
 
+int GifWriter::write_out(GifFileType *gif, const uint8_t *data, int size) {
+    auto *self = static_cast<GifWriter *>(gif->UserData);
+    size_t n = std::fwrite(data, 1, static_cast<size_t>(size), self->file_);
+    if (n != static_cast<size_t>(size) && !self->write_errno_)
+        self->write_errno_ = errno ? errno : EIO;
+    return static_cast<int>(n);
+}
+
+std::string GifWriter::failure() const {
+    std::string why = write_errno_ ? reason(write_errno_) : GifErrorString(gif_ ? gif_->Error : 0);
+    return printable(path_) + ".part: cannot write GIF: " + why;
+}
+
 void GifWriter::discard() {
-    if (!gif_)
-        return;
-    int err = 0;
-    EGifCloseFile(gif_, &err);
-    gif_ = nullptr;
-    std::remove((path_ + ".part").c_str());
+    if (gif_) {
+        int err = 0;
+        EGifCloseFile(gif_, &err);
+        gif_ = nullptr;
+    }
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+        std::remove((path_ + ".part").c_str());
+    }
+    part_.release();
 }
 
 bool GifWriter::open(const std::string &path, std::string &error) {
@@ -43,17 +63,20 @@ bool GifWriter::open(const std::string &path, std::string &error) {
     have_pending_ = false;
     written_cs_ = 0;
     written_ = 0;
-    int err = 0;
-    int fd = ::open((path + ".part").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
-        error = path + ".part: " + std::strerror(errno);
+    write_errno_ = 0;
+    std::string part = path + ".part";
+    part_.hold(Unfinished::File, part);
+    file_ = std::fopen(part.c_str(), "wb");
+    if (!file_) {
+        error = printable(part) + ": cannot write GIF: " + reason(errno);
+        part_.release();
         return false;
     }
-    gif_ = EGifOpenFileHandle(fd, &err);  // closes fd with the file
+    int err = 0;
+    gif_ = EGifOpen(this, write_out, &err);
     if (!gif_) {
-        ::close(fd);
-        std::remove((path + ".part").c_str());
-        error = path + ".part: " + gif_error(err);
+        error = printable(part) + ": cannot write GIF: " + GifErrorString(err);
+        discard();
         return false;
     }
     EGifSetGifVersion(gif_, true);
@@ -64,17 +87,20 @@ bool GifWriter::add(const sim::Frame &frame, uint64_t ns, std::string &error) {
     if (!gif_ || frame.width <= 0)
         return true;
     if (written_ == 0 && !have_pending_) {
-        if (EGifPutScreenDesc(gif_, frame.width, frame.height, 8, 0, nullptr) == GIF_ERROR) {
-            error = path_ + ": " + gif_error(gif_->Error);
-            return false;
-        }
-        // loop for ever
+        // the first frame: the screen, its palette as the global table,
+        // and the loop for ever
+        std::memcpy(global_, frame.rgb, sizeof global_);
+        ColorMapObject *map = colour_map(global_);
         const uint8_t app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
         const uint8_t loop[] = {1, 0, 0};
-        if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-            EGifPutExtensionBlock(gif_, sizeof app, app) == GIF_ERROR ||
-            EGifPutExtensionBlock(gif_, sizeof loop, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR) {
-            error = path_ + ": " + gif_error(gif_->Error);
+        bool ok = map && EGifPutScreenDesc(gif_, frame.width, frame.height, 8, 0, map) != GIF_ERROR &&
+                  EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+                  EGifPutExtensionBlock(gif_, sizeof app, app) != GIF_ERROR &&
+                  EGifPutExtensionBlock(gif_, sizeof loop, loop) != GIF_ERROR &&
+                  EGifPutExtensionTrailer(gif_) != GIF_ERROR;
+        GifFreeMapObject(map);
+        if (!ok) {
+            error = failure();
             return false;
         }
     } else if (frame.width != gif_->SWidth || frame.height != gif_->SHeight) {
@@ -82,7 +108,7 @@ bool GifWriter::add(const sim::Frame &frame, uint64_t ns, std::string &error) {
     }
     if (have_pending_ && same(frame, pending_))
         return true;
-    if (have_pending_ && !put(ns, error))
+    if (have_pending_ && !put(ns, false, error))
         return false;
     pending_ = frame;
     pending_ns_ = ns;
@@ -90,49 +116,93 @@ bool GifWriter::add(const sim::Frame &frame, uint64_t ns, std::string &error) {
     return true;
 }
 
-// Writes the pending frame, shown until until_ns. Delays are whole
-// centiseconds counted from the start, so that rounding never adds up.
-bool GifWriter::put(uint64_t until_ns, std::string &error) {
-    uint64_t end_cs = (until_ns + 5000000) / 10000000;
-    uint64_t cs = end_cs > written_cs_ ? end_cs - written_cs_ : 0;
-    if (cs > 65535)
-        cs = 65535;
-    written_cs_ += cs;
-    // Only the rectangle that changed since the last frame, drawn over it,
-    // when the palette is the same: a cursor move is a few hundred bytes.
-    const sim::Frame &f = pending_;
-    int left = 0, top = 0, right = f.width, bottom = f.height;
-    if (written_ > 0 && std::memcmp(f.rgb, shown_.rgb, sizeof f.rgb) == 0) {
-        left = f.width, top = f.height, right = 0, bottom = 0;
-        for (int y = 0; y < f.height; y++)
-            for (int x = 0; x < f.width; x++)
-                if (f.at(x, y) != shown_.at(x, y)) {
-                    left = std::min(left, x), right = std::max(right, x + 1);
-                    top = std::min(top, y), bottom = std::max(bottom, y + 1);
-                }
-        if (right == 0)  // nothing moved: one pixel stands for the frame
-            left = top = 0, right = bottom = 1;
-    }
+// One image of the GIF: the rectangle of f, shown for cs centiseconds.
+bool GifWriter::put_image(const sim::Frame &f, int left, int top, int width, int height, uint64_t cs) {
     GraphicsControlBlock gcb = {};
     gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.DelayTime = static_cast<int>(cs);
     gcb.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType ext[4];
     size_t n = EGifGCBToExtension(&gcb, ext);
-    GifColorType colours[256];
-    for (int i = 0; i < 256; i++)
-        colours[i] = {f.rgb[i][0], f.rgb[i][1], f.rgb[i][2]};
-    ColorMapObject *map = GifMakeMapObject(256, colours);
-    bool ok = map && EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) != GIF_ERROR &&
-              EGifPutImageDesc(gif_, left, top, right - left, bottom - top, false, map) != GIF_ERROR;
-    for (int y = top; ok && y < bottom; y++)
+    ColorMapObject *map = nullptr;
+    if (std::memcmp(f.rgb, global_, sizeof global_) != 0 && !(map = colour_map(f.rgb)))
+        return false;
+    bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) != GIF_ERROR &&
+              EGifPutImageDesc(gif_, left, top, width, height, false, map) != GIF_ERROR;
+    for (int y = top; ok && y < top + height; y++)
         ok = EGifPutLine(gif_, const_cast<uint8_t *>(f.index.data()) + static_cast<size_t>(y) * f.width + left,
-                         right - left) != GIF_ERROR;
+                         width) != GIF_ERROR;
     GifFreeMapObject(map);
-    if (!ok) {
-        error = path_ + ": " + gif_error(gif_->Error);
+    return ok;
+}
+
+// The rectangle of f whose colours differ from what the frames written so
+// far show: the rows that changed, then the columns within them. A pixel
+// differs by its index, or by its index's colour when the palette changed.
+// Nothing changed: one pixel stands for the frame.
+void GifWriter::changed_rectangle(const sim::Frame &f, int &left, int &top, int &right, int &bottom) const {
+    const size_t w = static_cast<size_t>(f.width);
+    const uint8_t *a = f.index.data(), *b = shown_.index.data();
+    bool recoloured[256];
+    bool palette_same = std::memcmp(f.rgb, shown_.rgb, sizeof f.rgb) == 0;
+    for (int i = 0; i < 256; i++)
+        recoloured[i] = std::memcmp(f.rgb[i], shown_.rgb[i], 3) != 0;
+    auto differs = [&](const uint8_t *ra, const uint8_t *rb, size_t x) { return ra[x] != rb[x] || recoloured[ra[x]]; };
+    auto row_differs = [&](int y) {
+        const uint8_t *ra = a + y * w, *rb = b + y * w;
+        if (palette_same)
+            return std::memcmp(ra, rb, w) != 0;
+        for (size_t x = 0; x < w; x++)
+            if (differs(ra, rb, x))
+                return true;
+        return false;
+    };
+    while (top < bottom && !row_differs(top))
+        top++;
+    while (bottom > top && !row_differs(bottom - 1))
+        bottom--;
+    if (top == bottom) {
+        left = top = 0, right = bottom = 1;
+        return;
+    }
+    left = f.width, right = 0;
+    for (int y = top; y < bottom; y++) {
+        const uint8_t *ra = a + y * w, *rb = b + y * w;
+        int l = 0, r = f.width;
+        while (l < left && !differs(ra, rb, static_cast<size_t>(l)))
+            l++;
+        while (r > right && r > l && !differs(ra, rb, static_cast<size_t>(r - 1)))
+            r--;
+        left = std::min(left, l), right = std::max(right, r);
+    }
+}
+
+// Writes the pending frame, shown until until_ns; the last one always.
+bool GifWriter::put(uint64_t until_ns, bool last, std::string &error) {
+    uint64_t end_cs = (until_ns + 5000000) / 10000000;
+    uint64_t cs = end_cs > written_cs_ ? end_cs - written_cs_ : 0;
+    if (cs == 0 && written_ > 0 && !last)
+        return true;  // never on the screen for a whole centisecond: the next frame brings its change
+    const sim::Frame &f = pending_;
+    int left = 0, top = 0, right = f.width, bottom = f.height;
+    if (written_ > 0)
+        changed_rectangle(f, left, top, right, bottom);
+    // the frame for as long as a delay can say, then one of its pixels
+    // again for the rest
+    uint64_t first = std::min(cs, max_delay_cs);
+    if (!put_image(f, left, top, right - left, bottom - top, first)) {
+        error = failure();
         return false;
     }
+    for (uint64_t rest = cs - first; rest > 0;) {
+        uint64_t d = std::min(rest, max_delay_cs);
+        if (!put_image(f, 0, 0, 1, 1, d)) {
+            error = failure();
+            return false;
+        }
+        rest -= d;
+    }
+    written_cs_ += cs;
     shown_ = f;
     written_++;
     return true;
@@ -142,22 +212,38 @@ bool GifWriter::finish(uint64_t end_ns, std::string &error) {
     if (!gif_)
         return false;
     if (!have_pending_) {
-        error = path_ + ": the program never showed a graphics frame";
+        error = printable(path_) + ": the program never showed a graphics frame";
         discard();
         return false;
     }
-    if (!put(end_ns, error)) {
+    if (!put(end_ns, true, error)) {
         discard();
         return false;
     }
     int err = 0;
     GifFileType *g = gif_;
     gif_ = nullptr;
-    if (EGifCloseFile(g, &err) == GIF_ERROR || std::rename((path_ + ".part").c_str(), path_.c_str()) != 0) {
-        error = path_ + ": cannot write GIF (" + gif_error(err) + ")";
-        std::remove((path_ + ".part").c_str());
+    bool closed = EGifCloseFile(g, &err) != GIF_ERROR;
+    if (closed && std::fflush(file_) != 0 && !write_errno_)
+        write_errno_ = errno;
+    bool flushed = std::fclose(file_) == 0;
+    if (!flushed && !write_errno_)
+        write_errno_ = errno;
+    file_ = nullptr;
+    std::string part = path_ + ".part";
+    if (!closed || !flushed || write_errno_) {
+        error = printable(part) + ": cannot write GIF: " + (write_errno_ ? reason(write_errno_) : GifErrorString(err));
+        std::remove(part.c_str());
+        part_.release();
         return false;
     }
+    if (std::rename(part.c_str(), path_.c_str()) != 0) {
+        error = printable(path_) + ": cannot write GIF: " + reason(errno);
+        std::remove(part.c_str());
+        part_.release();
+        return false;
+    }
+    part_.release();
     return true;
 }
 

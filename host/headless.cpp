@@ -1,7 +1,9 @@
 // Headless runs: virtual time, the mouse from a script, pictures of the run.
 #include "host/gif.h"
+#include "host/message.h"
 #include "host/png.h"
 #include "host/run.h"
+#include "host/signals.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"
 #include "platform/sim/scanout.h"
@@ -20,7 +22,8 @@ class Recorder {
   public:
     Recorder(const Options &o, sim::Bus &bus) : o_(o), bus_(bus) {}
 
-    bool start(std::string &error) { return gif_.open(o_.out + "/demo.gif", error); }
+    bool start(std::string &error) { return gif_.open(gif_path(), error); }
+    std::string gif_path() const { return o_.out + "/" + o_.animation + ".gif"; }
 
     // Every refresh of the monitor: the picture, if anything could have
     // changed it, into the GIF.
@@ -48,7 +51,7 @@ class Recorder {
         std::string path = o_.out + "/" + name + ".png", why;
         if (f.width <= 0) {
             std::fprintf(stderr, "%s: snapshot %s: the adapter is in a text mode; %s not written\n", o_.name.c_str(),
-                         name.c_str(), path.c_str());
+                         name.c_str(), printable(path).c_str());
             failed_ = true;
         } else if (!write_png(f, path, why)) {
             std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
@@ -69,8 +72,8 @@ class Recorder {
             std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), error_.c_str());
         std::string why;
         if (last_.width == 0) {
-            std::fprintf(stderr, "%s: the program never showed a planar frame; no final.png or demo.gif\n",
-                         o_.name.c_str());
+            std::fprintf(stderr, "%s: the program never showed a planar frame; no final.png or %s.gif\n",
+                         o_.name.c_str(), o_.animation.c_str());
             return ok;
         }
         if (!gif_.finish(bus_.clock.ns, why)) {
@@ -82,8 +85,8 @@ class Recorder {
             ok = false;
         }
         if (ok)
-            std::fprintf(stderr, "%s: wrote %s/final.png and %s/demo.gif (%d frames), virtual time %.2f s\n",
-                         o_.name.c_str(), o_.out.c_str(), o_.out.c_str(), gif_.frames(),
+            std::fprintf(stderr, "%s: wrote %s/final.png and %s (%d frames), virtual time %.2f s\n",
+                         o_.name.c_str(), printable(o_.out).c_str(), printable(gif_path()).c_str(), gif_.frames(),
                          static_cast<double>(bus_.clock.ns) / 1e9);
         return ok;
     }
@@ -102,16 +105,16 @@ class Recorder {
 // Plays the script: its mouse events as interrupts of the mouse hardware,
 // its snapshots as moments of the run, each scheduled only when the one
 // before has come, so that the machine never holds more than one of each
-// however long the script is; then the end of the run, once the script
-// and the timeout are both over.
+// however long the script is. The end of the run comes --timeout after
+// the script's last event (after the start without one): the last events
+// are delivered and the program has had the timeout to answer them.
 class Player {
   public:
     Player(const Options &o, const Script &script, sim::Bus &bus, Recorder &recorder)
-        : bus_(bus), recorder_(recorder) {
+        : o_(o), bus_(bus), recorder_(recorder) {
         uint16_t buttons = 0;
-        end_ = static_cast<uint64_t>(o.timeout * 1e9);
         for (const ScriptEvent &e : script.events) {
-            end_ = std::max(end_, e.ns);
+            last_ns_ = std::max(last_ns_, e.ns);
             if (e.action == Action::Snapshot) {
                 snapshots_.push_back(&e);
                 continue;
@@ -127,12 +130,7 @@ class Player {
     void start() {
         next_mouse();
         next_snapshot();
-        double seconds = static_cast<double>(end_) / 1e9;
-        bus_.at_time(end_, [seconds] {
-            char why[96];
-            std::snprintf(why, sizeof why, "still running at %.2f virtual seconds (--timeout); stopped", seconds);
-            throw RunStop{EXIT_TIMEOUT, why};
-        });
+        bus_.at_time(last_ns_ + o_.timeout_ns, [this] { stop(); });
     }
 
   private:
@@ -140,6 +138,25 @@ class Player {
         const ScriptEvent *event;
         uint16_t buttons;  // the buttons' state after it
     };
+
+    [[noreturn]] void stop() {
+        char why[200];
+        double now = static_cast<double>(bus_.clock.ns) / 1e9, timeout = static_cast<double>(o_.timeout_ns) / 1e9;
+        if (mouse_at_ < mouse_.size())
+            std::snprintf(why, sizeof why,
+                          "still running at %.2f virtual seconds (--timeout %g), with the interrupt flag clear "
+                          "since the mouse script's line %d was due; stopped",
+                          now, timeout, mouse_[mouse_at_].event->line);
+        else if (last_ns_ > 0)
+            std::snprintf(why, sizeof why,
+                          "still running at %.2f virtual seconds, %g after the mouse script's last event "
+                          "(--timeout); stopped",
+                          now, timeout);
+        else
+            std::snprintf(why, sizeof why, "still running at %.2f virtual seconds (--timeout %g); stopped", now,
+                          timeout);
+        throw RunStop{EXIT_TIMEOUT, why};
+    }
 
     void next_mouse() {
         if (mouse_at_ == mouse_.size())
@@ -163,24 +180,54 @@ class Player {
         });
     }
 
+    const Options &o_;
     sim::Bus &bus_;
     Recorder &recorder_;
     std::vector<MouseEvent> mouse_;
     std::vector<const ScriptEvent *> snapshots_;
     size_t mouse_at_ = 0, snapshot_at_ = 0;
-    uint64_t end_ = 0;
+    uint64_t last_ns_ = 0;  // the script's last event
+};
+
+// The output folder, created when the run starts: a folder this run made
+// is removed again if the run ends (by a signal too) with nothing in it.
+class OutputFolder {
+  public:
+    bool create(const Options &o) {
+        std::error_code ec;
+        bool existed = std::filesystem::exists(o.out, ec);
+        if (!existed)
+            hold_.hold(Unfinished::Folder, o.out);
+        std::filesystem::create_directories(o.out, ec);
+        if (ec || !std::filesystem::is_directory(o.out, ec)) {
+            std::fprintf(stderr, "%s: cannot create the output folder %s: %s\n", o.name.c_str(),
+                         printable(o.out).c_str(), ec ? ec.message().c_str() : "a file of that name is in the way");
+            return false;
+        }
+        path_ = existed ? std::string() : o.out;
+        return true;
+    }
+    ~OutputFolder() {
+        hold_.release();
+        if (!path_.empty()) {
+            std::error_code ec;
+            if (std::filesystem::is_empty(path_, ec))
+                std::filesystem::remove(path_, ec);
+        }
+    }
+
+  private:
+    Unfinished hold_;
+    std::string path_;  // made by this run
 };
 
 } // namespace
 
 int run_headless(const Options &o, const Script &script, ProgramEntry entry) {
-    std::error_code ec;
-    std::filesystem::create_directories(o.out, ec);
-    if (ec) {
-        std::fprintf(stderr, "%s: cannot create %s: %s\n", o.name.c_str(), o.out.c_str(), ec.message().c_str());
-        return EXIT_RUNNER;
-    }
     if (!start_machine(o))
+        return EXIT_RUNNER;
+    OutputFolder folder;
+    if (!folder.create(o))
         return EXIT_RUNNER;
     sim::Bus &bus = sim::pc();
     Recorder recorder(o, bus);

@@ -12,20 +12,29 @@ namespace host {
 
 struct Options {
     std::string name;         // the program's name, for messages
+    std::string animation;    // the GIF's name in out, without .gif
     bool window = false;
     int scale = 3;
-    std::string mouse_file;   // empty: the built-in script
+    bool scale_given = false;
+    std::string mouse_file;   // empty: the program's own script, if it has one
+    const char *default_script = nullptr;
     std::string out = "modex-out";
-    double timeout = 120;     // virtual seconds
+    uint64_t timeout_ns = 120'000'000'000;  // after the script's last event
     bool no_mouse = false;
     std::string font;
 };
+
+// Virtual times a run accepts, in a script or as --timeout: up to a day.
+constexpr uint64_t max_run_seconds = 86400;
 
 // Ends a run from outside the program, unwinding through it.
 struct RunStop {
     int status;
     std::string message;
 };
+
+// Checks that the font can be read, with the system's reason when not.
+bool check_font(const Options &o);
 
 // Powers the virtual PC on for the run: font, mouse driver or none,
 // standard output, no trace kept. False, with a message printed, if the
@@ -37,6 +46,8 @@ int run_entry(const Options &o, ProgramEntry entry);
 
 int run_headless(const Options &o, const Script &script, ProgramEntry entry);
 int run_window(const Options &o, ProgramEntry entry);
+// Whether this runner was built with its window (MODEX_WINDOW).
+extern const bool window_built;
 
 // A count that changes whenever the displayed picture may have: writes
 // to memory and ports, and software interrupts (a mode set).

@@ -10,14 +10,28 @@ namespace host {
 
 using ProgramEntry = int (*)();
 
-// Exit statuses of the runner's own, beside the program's.
-constexpr int EXIT_USAGE = 2;     // bad option or bad mouse script
-constexpr int EXIT_TIMEOUT = 3;   // still running when the script and --timeout were over
-constexpr int EXIT_CLOSED = 4;    // the window was closed before the program ended
-constexpr int EXIT_RUNNER = 1;    // the runner failed (font, output folder, pictures)
+// The runner is a wrapper, as timeout(1) and env(1) are: the program's own
+// exit status passes through, and the runner's are these.
+constexpr int EXIT_TIMEOUT = 124;  // --timeout ended the program
+constexpr int EXIT_RUNNER = 125;   // the runner's own error (font, pictures, display, ...)
+constexpr int EXIT_USAGE = EXIT_RUNNER;  // a bad option or mouse script, a kind of the above
+constexpr int EXIT_CLOSED = 126;   // the window was closed before the program ended
+constexpr int EXIT_STRICT = 127;   // a contract fault under --strict
+constexpr int EXIT_SIGNAL = 128;   // + N: ended by signal N (INT, TERM, HUP)
 
-// Runs entry as the command line says (see --help); returns the status
-// the process should end with.
+struct Program {
+    const char *name;                      // the command's name, for messages and --help
+    ProgramEntry entry;                    // the program's main()
+    const char *default_script = nullptr;  // headless without --mouse; none: no mouse events
+    const char *animation = nullptr;       // the GIF's name without .gif; none: name
+};
+
+// Runs the program as the command line says (see --help); returns the
+// status the process should end with.
+int run_program(const Program &program, int argc, char **argv);
+
+// The same for a program with no mouse script of its own, its animation
+// named after it.
 int run_program(const char *name, ProgramEntry entry, int argc, char **argv);
 
 } // namespace host

@@ -1,8 +1,12 @@
 #include "host/script.h"
 
+#include "host/message.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -10,7 +14,7 @@ namespace host {
 
 namespace {
 
-constexpr uint64_t max_seconds = 1000000;  // about eleven days of virtual time
+constexpr uint64_t max_seconds = 86400;  // a day of virtual time
 
 std::vector<std::string> words(const std::string &line) {
     std::vector<std::string> out;
@@ -49,7 +53,7 @@ bool parse_time(const std::string &s, uint64_t &ns) {
     if (i != n || digits == 0)
         return false;
     ns = whole * 1000000000 + frac;
-    return true;
+    return ns <= max_seconds * 1000000000;
 }
 
 bool parse_coordinate(const std::string &s, int16_t &v) {
@@ -78,7 +82,7 @@ bool parse_buttons(const std::string &s, uint16_t &buttons, std::string &why) {
         std::string b = s.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
         uint16_t bit = b == "left" ? BUTTON_LEFT : b == "right" ? BUTTON_RIGHT : b == "middle" ? BUTTON_MIDDLE : 0;
         if (!bit) {
-            why = "unknown button '" + b + "' (left, right, middle, or a '+'-joined set of them)";
+            why = "unknown button '" + excerpt(b) + "' (left, right, middle, or a '+'-joined set of them)";
             return false;
         }
         if (buttons & bit) {
@@ -125,8 +129,8 @@ bool parse_script(const std::string &text, const std::string &name, Script &scri
         ScriptEvent e;
         e.line = number;
         if (!parse_time(w[0], e.ns))
-            return fail("'" + w[0] + "' is not a time in seconds (a decimal such as 4.25, at most " +
-                        std::to_string(max_seconds) + ")");
+            return fail("'" + excerpt(w[0]) + "' is not a time in seconds (a decimal such as 4.25, at most " +
+                        std::to_string(max_seconds) + ", a day)");
         if (e.ns < last)
             return fail("time " + w[0] + " is before the line above");
         last = e.ns;
@@ -143,7 +147,7 @@ bool parse_script(const std::string &text, const std::string &name, Script &scri
         } else if (verb == "snapshot") {
             e.action = Action::Snapshot;
         } else {
-            return fail("unknown event '" + verb + "' (move, press, release or snapshot)");
+            return fail("unknown event '" + excerpt(verb) + "' (move, press, release or snapshot)");
         }
         if (w.size() != want)
             return fail(verb + (verb == "move" ? " takes X and Y" : verb == "snapshot" ? " takes a NAME" : " takes B"));
@@ -151,7 +155,7 @@ bool parse_script(const std::string &text, const std::string &name, Script &scri
         switch (e.action) {
         case Action::Move:
             if (!parse_coordinate(w[2], e.x) || !parse_coordinate(w[3], e.y))
-                return fail("'" + w[2] + " " + w[3] + "' is not a position (two integers)");
+                return fail("'" + excerpt(w[2] + " " + w[3]) + "' is not a position (two integers)");
             break;
         case Action::Press:
         case Action::Release:
@@ -160,7 +164,7 @@ bool parse_script(const std::string &text, const std::string &name, Script &scri
             break;
         case Action::Snapshot:
             if (!valid_name(w[2]))
-                return fail("'" + w[2] + "' is not a snapshot name (letters, digits, '-', '_')");
+                return fail("'" + excerpt(w[2]) + "' is not a snapshot name (letters, digits, '-', '_')");
             if (w[2] == "final")
                 return fail("snapshot name '" + w[2] + "' is taken by the run's own pictures");
             if (!snapshots.insert(w[2]).second)
@@ -174,15 +178,55 @@ bool parse_script(const std::string &text, const std::string &name, Script &scri
     return true;
 }
 
+namespace {
+
+const char *file_kind(mode_t mode) {
+    return S_ISDIR(mode)    ? "a folder"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "not a regular file";
+}
+
+} // namespace
+
 bool load_script(const std::string &path, Script &script, std::string &error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = path + ": cannot read: " + std::strerror(errno);
+    std::string shown = printable(path);
+    // without waiting for a writer, should it be a FIFO
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = shown + ": cannot read the mouse script: " + reason(errno);
         return false;
     }
-    std::ostringstream text;
-    text << f.rdbuf();
-    return parse_script(text.str(), path, script, error);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error = shown + ": cannot read the mouse script: " + reason(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = shown + ": cannot read the mouse script: " + file_kind(st.st_mode) + ", not a file";
+        ::close(fd);
+        return false;
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = shown + ": cannot read the mouse script: " + reason(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return parse_script(text, shown, script, error);
 }
 
 } // namespace host

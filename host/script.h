@@ -7,9 +7,9 @@
 //   TIME snapshot NAME    the displayed frame is written to NAME.png
 //
 // TIME is virtual seconds since the program started, a decimal such as
-// 4.25, never less than the line before. B is left, right, middle or a
-// '+'-joined set of them. NAME is letters, digits, '-' and '_'. '#' starts
-// a comment; blank lines are skipped.
+// 4.25, at most a day (86400), never less than the line before. B is
+// left, right, middle or a '+'-joined set of them. NAME is letters,
+// digits, '-' and '_'. '#' starts a comment; blank lines are skipped.
 #ifndef HOST_SCRIPT_H
 #define HOST_SCRIPT_H
 
@@ -41,11 +41,13 @@ struct Script {
 // to "NAME:LINE: what is wrong"; name is what the messages call the text.
 bool parse_script(const std::string &text, const std::string &name, Script &script, std::string &error);
 
-// Reads and parses a file; a file that cannot be read is an error too.
+// Reads and parses a file; a file that cannot be read, or that is not a
+// regular file (a folder, a FIFO, a device), is an error too.
 bool load_script(const std::string &path, Script &script, std::string &error);
 
-// The script a headless run uses when none is given.
-extern const char *const default_script;
+// The demonstration program's mouse script (host/default.mouse), which
+// modex-demo plays when no other is given.
+extern const char *const demo_script;
 
 } // namespace host
 

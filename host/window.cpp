@@ -10,6 +10,12 @@
 // and a wait lasts as long as it says. One event a refresh keeps a click's
 // press and release apart, however quickly they came, so that a program
 // that polls sees the press.
+//
+// The window thread draws the last frame whenever it is new and whenever
+// the window was exposed or resized, scaled into the largest 4:3
+// rectangle the window holds; the pointer is mapped through the same
+// rectangle.
+#include "host/message.h"
 #include "host/run.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"
@@ -17,8 +23,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -56,9 +66,9 @@ struct Shared {
     }
 };
 
-class Program {
+class ProgramThread {
   public:
-    Program(const Options &o, Shared &shared) : o_(o), shared_(shared) {}
+    ProgramThread(const Options &o, Shared &shared) : o_(o), shared_(shared) {}
 
     void run(ProgramEntry entry) {
         sim::Bus &bus = sim::pc();
@@ -119,55 +129,148 @@ class Program {
     int status_ = 0;
 };
 
+// The video drivers that show a window on the display the environment
+// names: SDL_VIDEODRIVER if given, else Wayland and X11 by their variables.
+// Never SDL's offscreen or dummy drivers, whose windows nobody sees.
+bool open_video(const Options &o) {
+    // a signal ends the run through the runner's handler, not as SDL_QUIT
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    auto env = [](const char *name) {
+        const char *v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    std::vector<std::string> drivers;
+    std::string chosen = env("SDL_VIDEODRIVER");
+    if (!chosen.empty()) {
+        if (chosen == "offscreen" || chosen == "dummy" || chosen == "evdev") {
+            std::fprintf(stderr, "%s: no window: SDL_VIDEODRIVER=%s shows nothing on a display; run with --headless "
+                                 "for pictures instead\n",
+                         o.name.c_str(), printable(chosen).c_str());
+            return false;
+        }
+        drivers.push_back(chosen);
+    } else {
+        if (!env("WAYLAND_DISPLAY").empty())
+            drivers.push_back("wayland");
+        if (!env("DISPLAY").empty())
+            drivers.push_back("x11");
+    }
+    if (drivers.empty()) {
+        std::fprintf(stderr, "%s: no window: no display ($DISPLAY and $WAYLAND_DISPLAY are not set); run with "
+                             "--headless for pictures instead\n",
+                     o.name.c_str());
+        return false;
+    }
+    std::string failures;
+    for (const std::string &d : drivers) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, d.c_str(), SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetCurrentVideoDriver() &&
+            d == SDL_GetCurrentVideoDriver())
+            return true;
+        std::string where = d == "x11" ? " on $DISPLAY " + env("DISPLAY")
+                            : d == "wayland" ? " on $WAYLAND_DISPLAY " + env("WAYLAND_DISPLAY")
+                                             : "";
+        failures += (failures.empty() ? "" : "; ") + d + where + ": " + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    std::fprintf(stderr, "%s: no window: the display cannot be opened (%s); run with --headless for pictures "
+                         "instead\n",
+                 o.name.c_str(), printable(failures).c_str());
+    SDL_Quit();
+    return false;
+}
+
+// --scale, made smaller when the window would not fit on the screen.
+int fitting_scale(const Options &o) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        return o.scale;
+    int fits = std::max(1, std::min(usable.w / 320, usable.h / 240));
+    if (o.scale <= fits)
+        return o.scale;
+    std::fprintf(stderr, "%s: --scale %d makes a %dx%d window, larger than the screen's %dx%d; --scale %d instead\n",
+                 o.name.c_str(), o.scale, 320 * o.scale, 240 * o.scale, usable.w, usable.h, fits);
+    return fits;
+}
+
+// The largest 4:3 rectangle centred in a w x h area: where the picture goes.
+SDL_Rect picture_rect(int w, int h) {
+    int pw = std::min(w, h * 4 / 3), ph = std::min(h, w * 3 / 4);
+    return {(w - pw) / 2, (h - ph) / 2, std::max(pw, 1), std::max(ph, 1)};
+}
+
+// A point of the window as a pixel of the frame (width x height), the
+// edges where the point lies outside the picture.
+void to_frame(SDL_Window *window, int x, int y, int width, int height, int &fx, int &fy) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_Rect r = picture_rect(w, h);
+    fx = std::clamp(static_cast<int>((static_cast<int64_t>(x) - r.x) * width / r.w), 0, width - 1);
+    fy = std::clamp(static_cast<int>((static_cast<int64_t>(y) - r.y) * height / r.h), 0, height - 1);
+}
+
 } // namespace
 
+const bool window_built = true;
+
 int run_window(const Options &o, ProgramEntry entry) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "%s: no window: %s (run with --headless for pictures instead)\n", o.name.c_str(),
-                     SDL_GetError());
+    if (!open_video(o))
         return EXIT_RUNNER;
-    }
+    int scale = fitting_scale(o);
     std::string title = o.name + " - virtual PC";
-    SDL_Window *window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          320 * o.scale, 240 * o.scale, 0);
+    SDL_Window *window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                                          240 * scale, SDL_WINDOW_RESIZABLE);
     SDL_Renderer *renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
     SDL_Texture *texture =
         renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 320, 240) : nullptr;
-    if (!texture) {
-        std::fprintf(stderr, "%s: no window: %s (run with --headless for pictures instead)\n", o.name.c_str(),
-                     SDL_GetError());
+    auto close_all = [&] {
+        if (texture)
+            SDL_DestroyTexture(texture);
         if (renderer)
             SDL_DestroyRenderer(renderer);
         if (window)
             SDL_DestroyWindow(window);
         SDL_Quit();
+    };
+    if (!texture) {
+        std::fprintf(stderr, "%s: no window: %s; run with --headless for pictures instead\n", o.name.c_str(),
+                     SDL_GetError());
+        close_all();
         return EXIT_RUNNER;
     }
     if (!start_machine(o)) {
-        SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
+        close_all();
         return EXIT_RUNNER;
     }
     SDL_ShowCursor(SDL_DISABLE);  // over the window the program draws its own
 
     Shared shared;
-    Program program(o, shared);
+    ProgramThread program(o, shared);
     std::thread thread([&] { program.run(entry); });
 
     uint64_t shown = 0;
     int width = 320, height = 240;     // of the frame shown
     int tex_w = 320, tex_h = 240;      // of the texture
+    bool have_frame = false;
     std::vector<uint8_t> rgb(static_cast<size_t>(320) * 240 * 3);
     for (bool running = true; running;) {
+        bool redraw = false;
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 8)) {
             do {
                 std::lock_guard<std::mutex> g(shared.lock);
+                int fx, fy;
                 switch (e.type) {
                 case SDL_QUIT: shared.closed = true; break;
-                case SDL_MOUSEMOTION: shared.pointer_change(e.motion.x / o.scale, e.motion.y / o.scale, true); break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                        e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                        redraw = true;
+                    break;
+                case SDL_MOUSEMOTION:
+                    to_frame(window, e.motion.x, e.motion.y, width, height, fx, fy);
+                    shared.pointer_change(fx, fy, true);
+                    break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP: {
                     uint16_t bit = e.button.button == SDL_BUTTON_LEFT    ? sim::MOUSE_LEFT
@@ -178,7 +281,8 @@ int run_window(const Options &o, ProgramEntry entry) {
                         shared.buttons |= bit;
                     else
                         shared.buttons &= static_cast<uint16_t>(~bit);
-                    shared.pointer_change(e.button.x / o.scale, e.button.y / o.scale, false);
+                    to_frame(window, e.button.x, e.button.y, width, height, fx, fy);
+                    shared.pointer_change(fx, fy, false);
                     break;
                 }
                 default: break;
@@ -210,16 +314,21 @@ int run_window(const Options &o, ProgramEntry entry) {
                 tex_w = width, tex_h = height;
             }
             SDL_UpdateTexture(texture, nullptr, rgb.data(), width * 3);
+            have_frame = true;
+        }
+        if (fresh || redraw) {
+            int ow = 0, oh = 0;
+            SDL_GetRendererOutputSize(renderer, &ow, &oh);
+            SDL_Rect r = picture_rect(ow, oh);
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
             SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            if (have_frame)
+                SDL_RenderCopy(renderer, texture, nullptr, &r);
             SDL_RenderPresent(renderer);
         }
     }
     thread.join();
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    close_all();
     return program.status();
 }
 

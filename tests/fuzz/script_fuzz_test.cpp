@@ -21,7 +21,7 @@
 namespace {
 
 const char *const seeds[] = {
-    host::default_script,
+    host::demo_script,
     "0 move 0 0\n0.5 press left+right+middle\n0.5 release middle # one of three\n1 snapshot a-b_C9\n",
     "\n# nothing but comments\n   \t\n",
     "1.000000001 move -32768 32767\r\n2 release left\r\n",

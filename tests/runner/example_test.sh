@@ -19,7 +19,7 @@ host)
   cat "$work/stderr"
   [ $status -eq 0 ] || { echo "FAIL: exit status $status"; exit 1; }
   [ "$(tr -d '\r' < "$work/stdout")" = "$want" ] || { echo "FAIL: standard output:"; cat "$work/stdout"; exit 1; }
-  for f in final.png bars.png demo.gif; do
+  for f in final.png bars.png hello.gif; do
     [ -s "$work/out/$f" ] || { echo "FAIL: no $f"; exit 1; }
   done
   echo "virtual PC: status 0, '$want', pictures in $work/out"

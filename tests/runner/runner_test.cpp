@@ -1,11 +1,22 @@
-// The demonstration program through the runner, headless, as a user runs
-// it: mouse scripts in, pictures, messages and exit statuses out.
+// The demonstration program and programs of one's own through the
+// runner, headless, as a user runs them: mouse scripts in, pictures,
+// messages, exit statuses and signals out.
 #include "host/script.h"
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,13 +50,14 @@ fs::path scratch(const std::string &name) {
     return d;
 }
 
-// modex-demo --headless with the script (none: the built-in one) and
-// further arguments, at most 120 s of real time.
-Outcome demo(const std::string &name, const char *script, const std::string &args = "") {
+// A program of the runner (modex-demo, hello, drawtest) with --headless,
+// the script (none: the program's own) and further arguments, at most 120 s
+// of real time.
+Outcome headless(const char *program, const std::string &name, const char *script, const std::string &args = "") {
     Outcome r;
     fs::path work = scratch(name);
     r.dir = work / "out";
-    std::string cmd = "timeout 120 " MODEX_DEMO " --headless --out '" + r.dir.string() + "' " + args;
+    std::string cmd = std::string("timeout 120 ") + program + " --headless --out '" + r.dir.string() + "' " + args;
     if (script) {
         std::ofstream(work / "script.mouse") << script;
         cmd += " --mouse '" + (work / "script.mouse").string() + "'";
@@ -56,6 +68,10 @@ Outcome demo(const std::string &name, const char *script, const std::string &arg
     r.out = slurp(work / "stdout");
     r.err = slurp(work / "stderr");
     return r;
+}
+
+Outcome demo(const std::string &name, const char *script, const std::string &args = "") {
+    return headless(MODEX_DEMO, name, script, args);
 }
 
 struct Picture {
@@ -224,11 +240,12 @@ TEST(Headless, RunsAreRepeatable) {
     EXPECT_EQ(files, 6u) << "final.png, demo.gif and four snapshots";
 }
 
-// A program still running when the script and the timeout are over is
-// stopped with status 3; the pictures up to then are written.
+// A program still running --timeout after the script's last event is
+// stopped with status 124; the pictures up to then are written.
 TEST(Headless, TimeoutStopsAProgramThatGoesOn) {
     Outcome r = demo("timeout", "4.2 move 100 100\n5 press left\n", "--timeout 8");
-    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.status, 124) << r.err;
+    EXPECT_NE(r.err.find("still running at 13.00 virtual seconds"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--timeout"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(r.dir / "demo.gif"));
 }
@@ -267,7 +284,7 @@ TEST(Headless, BadScriptsAreRefusedBeforeTheRun) {
         EXPECT_EQ(error.rfind(std::string("S:") + c.error, 0), 0u) << c.script << " gave: " << error;
     }
     Outcome r = demo("bad", "4 move 1 2\n5 sqeak\n");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 125);
     EXPECT_NE(r.err.find("script.mouse:2: unknown event 'sqeak'"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(r.dir)) << "nothing written";
     EXPECT_EQ(r.out, "");
@@ -292,20 +309,384 @@ TEST(Headless, ScriptsParse) {
     EXPECT_EQ(s.events[3].name, "a_B-9");
     EXPECT_EQ(s.events[3].line, 4);
     host::Script d;
-    EXPECT_TRUE(host::parse_script(host::default_script, "default", d, error)) << error;
+    EXPECT_TRUE(host::parse_script(host::demo_script, "default", d, error)) << error;
 }
 
-// Usage errors: a message and status 2, nothing run.
+// Usage errors: one line naming the option, status 125, nothing run and
+// no output folder.
 TEST(Headless, UsageErrors) {
     for (const char *args : {"--scale 1 --window", "--bogus", "--timeout 0", "--window --headless", "extra",
-                             "--timeout abc"}) {
+                             "--timeout abc", "--timeout 86401", "--out ''", "--mouse ''", "--font ''",
+                             "--headless --out", "--window --out x", "--headless --scale 3"}) {
         fs::path work = scratch("usage");
-        std::string cmd = std::string("timeout 20 " MODEX_DEMO " ") + args + " >/dev/null 2>'" +
-                          (work / "stderr").string() + "'";
+        std::string cmd = std::string("cd '") + work.string() + "' && timeout 20 " MODEX_DEMO " " + args +
+                          " >/dev/null 2>stderr";
         int s = std::system(cmd.c_str());
-        EXPECT_EQ(WIFEXITED(s) ? WEXITSTATUS(s) : -1, 2) << args;
-        EXPECT_NE(slurp(work / "stderr").find("--help"), std::string::npos) << args;
+        EXPECT_EQ(WIFEXITED(s) ? WEXITSTATUS(s) : -1, 125) << args;
+        std::string err = slurp(work / "stderr");
+        EXPECT_NE(err.find("--help"), std::string::npos) << args;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << args << ": " << err;
+        EXPECT_FALSE(fs::exists(work / "modex-out")) << args;
+        EXPECT_FALSE(fs::exists(work / "x")) << args;
+    }
+    // -h is --help: the text on standard output, with the statuses
+    fs::path work = scratch("help");
+    int s = std::system(("timeout 20 " MODEX_DEMO " -h >'" + (work / "out").string() + "' 2>&1").c_str());
+    EXPECT_EQ(WIFEXITED(s) ? WEXITSTATUS(s) : -1, 0);
+    std::string help = slurp(work / "out");
+    for (const char *want : {"Usage: modex-demo", "124", "125", "126", "128+N"})
+        EXPECT_NE(help.find(want), std::string::npos) << want << " in:\n" << help;
+}
+
+// --- programs of one's own, the script's end, files that are not scripts
+
+// A program without a script of its own gets no mouse events: hello runs
+// its five seconds, is never clicked, and its animation is hello.gif.
+TEST(OwnPrograms, NoScriptMeansNoMouseEvents) {
+    Outcome r = headless(MODEX_HELLO, "hello", nullptr);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Hello from the planar mode.\r\n");
+    EXPECT_TRUE(fs::exists(r.dir / "hello.gif"));
+    EXPECT_TRUE(fs::exists(r.dir / "final.png"));
+    EXPECT_FALSE(fs::exists(r.dir / "demo.gif"));
+    EXPECT_EQ(r.err.find("snapshot"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virtual time 5.0"), std::string::npos) << "ended by its own clock: " << r.err;
+}
+
+struct StatusCase {
+    const char *name;
+    const char *program;
+    const char *script;  // nullptr: none
+    const char *args;
+    int status;
+    const char *message;  // on standard error
+};
+
+// The program's own status passes through; the runner's are 124 and 125.
+TEST(OwnPrograms, ExitStatuses) {
+    const StatusCase cases[] = {
+        {"exitprogram(3)", MODEX_DRAWTEST, "1 press left\n", "", 3, ""},
+        {"return 2", MODEX_DRAWTEST, "1 press right\n", "", 2, ""},
+        {"timeout", MODEX_DRAWTEST, nullptr, "--timeout 2", 124, "still running at 2.00 virtual seconds"},
+        {"hello ends by itself", MODEX_HELLO, nullptr, "", 0, ""},
+        {"runner error", MODEX_HELLO, nullptr, "--font /nonexistent/font.psf", 125,
+         "font /nonexistent/font.psf: cannot open: No such file or directory"},
+    };
+    for (const StatusCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome r = headless(c.program, c.name, c.script, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
+
+// The script's last events are delivered and answered before the end of
+// the run is judged, however long the script is against --timeout.
+TEST(ScriptEnd, LastEventsAreDeliveredBeforeTheEnd) {
+    Outcome late = demo("late right press", "4.2 move 60 60\n150 press right\n");
+    EXPECT_EQ(late.status, 0) << late.err;
+    EXPECT_NE(late.err.find("virtual time 150.0"), std::string::npos) << late.err;
+    Outcome tight = demo("tight timeout", "4.2 move 60 60\n9 press right\n9 snapshot end\n", "--timeout 0.5");
+    EXPECT_EQ(tight.status, 0) << tight.err;
+    EXPECT_TRUE(fs::exists(tight.dir / "end.png")) << tight.err;
+}
+
+// A folder, a FIFO or a device is not a script: refused at once, nothing
+// written; a script that cannot be read names the reason.
+TEST(ScriptEnd, OnlyFilesAreScripts) {
+    fs::path work = scratch("not-files");
+    fs::create_directories(work / "folder");
+    ASSERT_EQ(mkfifo((work / "fifo").c_str(), 0600), 0);
+    struct Case {
+        fs::path script;
+        const char *why;
+    } cases[] = {{work / "folder", "a folder, not a file"},
+                 {work / "fifo", "a FIFO, not a file"},
+                 {"/dev/zero", "a character device, not a file"},
+                 {work / "missing", "No such file or directory"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string cmd = "timeout 20 " MODEX_DEMO " --headless --out '" + (work / "out").string() + "' --mouse '" +
+                          c.script.string() + "' 2>'" + (work / "stderr").string() + "'";
+        int s = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(s) ? WEXITSTATUS(s) : -1, 125);
+        std::string err = slurp(work / "stderr");
+        EXPECT_NE(err.find(c.script.string() + ": cannot read the mouse script: " + c.why), std::string::npos)
+            << err;
+        EXPECT_FALSE(fs::exists(work / "out"));
+    }
+}
+
+// Times up to a day; beyond it a script line is refused.
+TEST(ScriptEnd, TimesAreBoundedByADay) {
+    host::Script s;
+    std::string error;
+    EXPECT_TRUE(host::parse_script("86400 press right\n", "S", s, error)) << error;
+    for (const char *t : {"86400.000000001 press right\n", "86401 press right\n", "999999 press right\n"}) {
+        EXPECT_FALSE(host::parse_script(t, "S", s, error)) << t;
+        EXPECT_NE(error.find("at most 86400, a day"), std::string::npos) << error;
+    }
+}
+
+struct Gif {
+    int frames = 0;
+    uint64_t cs = 0;       // the delays added up
+    int local_maps = 0;    // frames with a colour table of their own
+    int local_same = 0;    // ... that is the global one all the same
+    bool global = false;
+    long bytes = 0;
+};
+
+Gif read_gif(const fs::path &path) {
+    Gif g;
+    int err = 0;
+    GifFileType *f = DGifOpenFileName(path.c_str(), &err);
+    if (!f || DGifSlurp(f) != GIF_OK) {
+        ADD_FAILURE() << path << ": " << GifErrorString(f ? f->Error : err);
+        if (f)
+            DGifCloseFile(f, &err);
+        return g;
+    }
+    g.global = f->SColorMap != nullptr;
+    g.frames = f->ImageCount;
+    for (int i = 0; i < f->ImageCount; i++) {
+        GraphicsControlBlock gcb;
+        if (DGifSavedExtensionToGCB(f, i, &gcb) == GIF_OK)
+            g.cs += static_cast<uint64_t>(gcb.DelayTime);
+        const ColorMapObject *m = f->SavedImages[i].ImageDesc.ColorMap;
+        if (m) {
+            g.local_maps++;
+            if (g.global && std::memcmp(m->Colors, f->SColorMap->Colors, 256 * sizeof(GifColorType)) == 0)
+                g.local_same++;
+        }
+    }
+    DGifCloseFile(f, &err);
+    g.bytes = static_cast<long>(fs::file_size(path));
+    return g;
+}
+
+// The virtual time the runner reports for the run, in centiseconds.
+uint64_t run_cs(const std::string &err) {
+    size_t at = err.find("virtual time ");
+    if (at == std::string::npos)
+        return 0;
+    return static_cast<uint64_t>(std::strtod(err.c_str() + at + 13, nullptr) * 100 + 0.5);
+}
+
+// The GIF's delays add up to the run's virtual time, also with a frame of
+// 2,000 virtual seconds (longer than a delay can say); one global colour
+// table, a frame's own only where the palette differs from it (the
+// fade's steps), none for the cursor's moves.
+TEST(Gif, DelaysAddUpAndPalettesAreNotRepeated) {
+    Outcome r = demo("long frame", "4.2 move 60 60\n2000 press right\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Gif g = read_gif(r.dir / "demo.gif");
+    EXPECT_EQ(g.cs, run_cs(r.err)) << r.err;
+    EXPECT_GE(run_cs(r.err), 200000u);
+    EXPECT_TRUE(g.global);
+    EXPECT_EQ(g.local_same, 0);
+    EXPECT_GE(g.local_maps, 64) << "the fade changes the palette 64 times";
+    EXPECT_LE(g.local_maps, 80);
+    Outcome d = demo("default gif", nullptr);
+    ASSERT_EQ(d.status, 0) << d.err;
+    Gif dg = read_gif(d.dir / "demo.gif");
+    EXPECT_EQ(dg.cs, run_cs(d.err)) << d.err;
+    EXPECT_EQ(dg.local_same, 0);
+    EXPECT_LT(dg.bytes, 100000) << "no palette in every frame";
+}
+
+// --- messages
+
+// One line, the bad input quoted in a bounded, printable excerpt.
+TEST(Messages, BadInputIsQuotedBoundedAndPrintable) {
+    std::string huge = "1 " + std::string(10 << 20, 'x') + "\n";
+    std::string binary = "1 \x1b[31mjump\x07 1 2\n";
+    for (const std::string *script : {&huge, &binary}) {
+        Outcome r = demo("quoted", script->c_str());
+        EXPECT_EQ(r.status, 125);
+        EXPECT_LT(r.err.size(), 400u) << r.err.substr(0, 400);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err.substr(0, 400);
+        for (char c : r.err)
+            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(c) << " in " << r.err.substr(0, 400);
+    }
+    Outcome r = demo("quoted", binary.c_str());
+    EXPECT_NE(r.err.find("unknown event '\\x1B[31mjump\\x07'"), std::string::npos) << r.err;
+    fs::path work = scratch("long-option");
+    std::string cmd = "timeout 20 " MODEX_DEMO " --scale " + std::string(100000, '9') + " --window 2>'" +
+                      (work / "stderr").string() + "'";
+    std::system(cmd.c_str());
+    std::string err = slurp(work / "stderr");
+    EXPECT_LT(err.size(), 200u) << err.substr(0, 400);
+}
+
+// A font that cannot be used says why and leaves no output folder.
+TEST(Messages, FontFaultsGiveTheReason) {
+    fs::path work = scratch("fonts");
+    std::ofstream(work / "garbage.psf") << "not a font";
+    struct Case {
+        std::string font;
+        const char *why;
+    } cases[] = {{"/nonexistent.psf", "cannot open: No such file or directory"},
+                 {work.string(), "cannot open: Is a directory"},
+                 {(work / "garbage.psf").string(), "garbage.psf"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.font);
+        Outcome r = demo("font", nullptr, "--font '" + c.font + "'");
+        EXPECT_EQ(r.status, 125);
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(r.dir)) << "no output folder";
+    }
+}
+
+// A full disk is named as such, and leaves no partial file; here the
+// pictures' temporary files lead to /dev/full.
+TEST(Messages, AFullDiskSaysSo) {
+    for (const char *part : {"final.png.part", "demo.gif.part"}) {
+        SCOPED_TRACE(part);
+        fs::path work = scratch("full");
+        fs::create_directories(work / "out");
+        fs::create_symlink("/dev/full", work / "out" / part);
+        std::string cmd = "timeout 60 " MODEX_DEMO " --headless --out '" + (work / "out").string() + "' 2>'" +
+                          (work / "stderr").string() + "'";
+        int s = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(s) ? WEXITSTATUS(s) : -1, 125);
+        std::string err = slurp(work / "stderr");
+        EXPECT_NE(err.find(std::string(part) + ": cannot write "), std::string::npos) << err;
+        EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(work / "out" / part))) << "the partial file is gone";
+    }
+}
+
+// --- signals
+
+// A child process of the test, its standard output on a pipe.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    fs::path err;
+
+    Child(const std::vector<std::string> &argv, const fs::path &stderr_file) : err(stderr_file) {
+        int p[2];
+        if (pipe(p) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(p[1], 1);
+            int e = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(e, 2);
+            close(p[0]);
+            std::vector<char *> args;
+            for (const std::string &a : argv)
+                args.push_back(const_cast<char *>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(p[1]);
+        out = p[0];
+    }
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0)
+            close(out);
+    }
+
+    // Standard output until it holds want, within the deadline.
+    bool read_until(const std::string &want, int seconds) {
+        std::string got;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        fcntl(out, F_SETFL, O_NONBLOCK);
+        while (std::chrono::steady_clock::now() < deadline) {
+            char buf[256];
+            ssize_t n = read(out, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, static_cast<size_t>(n));
+            if (got.find(want) != std::string::npos)
+                return true;
+            if (n == 0)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // The exit status (128 + N for death by signal N, as a shell says),
+    // within the deadline; -1 if it did not end.
+    int wait_status(int seconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int s = 0;
+            if (waitpid(pid, &s, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return -1;
+    }
+};
+
+std::vector<fs::path> partial_files(const fs::path &dir) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto &e : fs::recursive_directory_iterator(dir, ec))
+        if (e.path().extension() == ".part")
+            found.push_back(e.path());
+    return found;
+}
+
+// SIGINT while the program draws: status 130, the message, and no partial
+// file; the folder the run created, empty again, is gone.
+TEST(Signals, WhileTheProgramDraws) {
+    fs::path work = scratch("signal-drawing");
+    Child c({MODEX_DRAWTEST, "--headless", "--timeout", "86400", "--out", (work / "out").string()},
+            work / "stderr");
+    ASSERT_TRUE(c.read_until("drawing", 60)) << slurp(work / "stderr");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well into the drawing
+    kill(c.pid, SIGINT);
+    EXPECT_EQ(c.wait_status(30), 130);
+    std::string err = slurp(work / "stderr");
+    EXPECT_NE(err.find("drawtest: stopped by SIGINT (signal 2); its unfinished files removed"), std::string::npos)
+        << err;
+    EXPECT_EQ(partial_files(work), std::vector<fs::path>{});
+    EXPECT_FALSE(fs::exists(work / "out")) << "the run's own folder, empty, is removed";
+}
+
+// SIGHUP and SIGTERM while the GIF is being written (it has grown past
+// 64 KiB): 129 and 143, no partial file; an earlier run's pictures in the
+// folder stay.
+TEST(Signals, WhileTheGifIsWritten) {
+    std::string script = "4.2 move 60 60\n";
+    for (int k = 0; k < 40000; k++)
+        script += std::to_string(4.25 + 0.05 * k) + " move " + std::to_string(20 + k * 37 % 280) + " " +
+                  std::to_string(20 + k * 23 % 200) + "\n";
+    for (int sig : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        fs::path work = scratch("signal-gif");
+        fs::create_directories(work / "out");
+        std::ofstream(work / "out" / "earlier.png") << "an earlier run's";
+        std::ofstream(work / "long.mouse") << script;
+        Child c({MODEX_DEMO, "--headless", "--mouse", (work / "long.mouse").string(), "--out",
+                 (work / "out").string()},
+                work / "stderr");
+        fs::path part = work / "out" / "demo.gif.part";
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::error_code ec;
+        while (std::chrono::steady_clock::now() < deadline && !(fs::file_size(part, ec) > 65536 && !ec))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_GT(fs::file_size(part, ec), 65536u) << "the GIF did not grow: " << slurp(work / "stderr");
+        kill(c.pid, sig);
+        EXPECT_EQ(c.wait_status(30), 128 + sig);
+        std::string err = slurp(work / "stderr");
+        EXPECT_NE(err.find("modex-demo: stopped by SIG"), std::string::npos) << err;
+        EXPECT_EQ(partial_files(work), std::vector<fs::path>{});
+        EXPECT_FALSE(fs::exists(work / "out" / "demo.gif"));
+        EXPECT_TRUE(fs::exists(work / "out" / "earlier.png"));
+    }
+}
+
 
 } // namespace

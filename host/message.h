@@ -1,0 +1,24 @@
+// The runner's messages: one line each on standard error, quoting what the
+// user gave in a form that cannot break the line or the terminal.
+#ifndef HOST_MESSAGE_H
+#define HOST_MESSAGE_H
+
+#include <stddef.h>
+#include <string>
+
+namespace host {
+
+// s with every byte outside printable ASCII written as \xNN (and '\' as
+// \\), so that a name or a word of a file shows as it is, on one line.
+std::string printable(const std::string &s);
+
+// printable(s), cut to its first max bytes with "..." after when longer:
+// for quoting bad input, which may be a whole file on one line.
+std::string excerpt(const std::string &s, size_t max = 40);
+
+// The reason of errno value e, as strerror() gives it.
+std::string reason(int e);
+
+} // namespace host
+
+#endif
