@@ -6,14 +6,15 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/setup.sh"
 modex_install "${MODEX_BUILD_PACKAGES[@]}" "${MODEX_DOS_PACKAGES[@]}"
 
-modex_configure "$MODEX_ROOT/build" RelWithDebInfo
-modex_configure "$MODEX_ROOT/build-san" Sanitize
-modex_configure "$MODEX_ROOT/build-tsan" Tsan
+# warnings are errors here, not in a user's build
+modex_configure "$MODEX_ROOT/build" RelWithDebInfo -DMODEX_WERROR=ON -DMODEX_TESTS=ON
+modex_configure "$MODEX_ROOT/build-san" Sanitize -DMODEX_WERROR=ON -DMODEX_TESTS=ON
+modex_configure "$MODEX_ROOT/build-tsan" Tsan -DMODEX_WERROR=ON -DMODEX_TESTS=ON
 cmake --build "$MODEX_ROOT/build" -j "$MODEX_JOBS"
 cmake --build "$MODEX_ROOT/build" --target dos -j "$MODEX_JOBS"
 cmake --build "$MODEX_ROOT/build-san" -j "$MODEX_JOBS"
 # the thread sanitizer build: only what the window test runs
-cmake --build "$MODEX_ROOT/build-tsan" --target modex-demo close-window -j "$MODEX_JOBS"
+cmake --build "$MODEX_ROOT/build-tsan" --target modex-demo close-window cover-window -j "$MODEX_JOBS"
 
 echo "== host and DOS suites"
 ctest --test-dir "$MODEX_ROOT/build" --output-on-failure -j "$MODEX_JOBS"

@@ -203,7 +203,7 @@ bool GifWriter::put(uint64_t until_ns, bool last, std::string &error) {
         rest -= d;
     }
     written_cs_ += cs;
-    shown_ = f;
+    std::swap(shown_, pending_);  // pending_ is written over by the next frame
     written_++;
     return true;
 }

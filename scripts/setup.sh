@@ -27,13 +27,16 @@ modex_install() {
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# modex_configure DIR BUILD_TYPE
+# modex_configure DIR BUILD_TYPE [CMAKE OPTIONS...]: configures DIR the
+# first time, and again whenever options are given (cmake keeps the rest).
 modex_configure() {
   local dir=$1 type=$2
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$MODEX_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  shift 2
+  if [ ! -f "$dir/CMakeCache.txt" ] || [ $# -gt 0 ]; then
+    cmake -S "$MODEX_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
   fi
 }
 
 MODEX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-MODEX_JOBS=$(nproc 2>/dev/null || echo 2)
+# parallel build jobs: $MODEX_JOBS if set, else one per processor
+MODEX_JOBS=${MODEX_JOBS:-$(nproc 2>/dev/null || echo 2)}

@@ -12,7 +12,9 @@ start_xvfb() {
   local dir=$1
   rm -f "$dir/display"
   exec 3>"$dir/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+  # -noreset: the server stays as it is when its last client leaves; a
+  # reset then would refuse the clients that connect meanwhile
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done

@@ -9,18 +9,26 @@
 #     the same runner shows at the same step of a mouse script: the cursor
 #     at (50, 150) after minitialize, at (240, 160) after one move, and
 #     after each of eight left clicks there the next shape (1..7, 0);
+#   - resized to 960x720 it shows the same picture three times as large,
+#     and again after a window covered it (it is drawn again when
+#     exposed); the pointer then maps through the new size;
 #   - a right click ends the program with status 0 and the window goes;
 #   - in a second run, closing the window (WM_DELETE_WINDOW, as a window
-#     manager sends it) ends the runner with status 4 and a message.
+#     manager sends it) ends the runner with status 126 and a message;
+#   - in a third, --scale 16 is too large for the 1024x768 screen: a
+#     message and a window at scale 3; SIGTERM then ends it with 143 and
+#     its own message;
+#   - without a display, or with one that cannot be opened, the runner
+#     ends at once with status 125 and a message naming --headless.
 # Every wait for the window, a picture or the end of the process is bounded.
 # A runner built with ThreadSanitizer must not report anything.
 #
-#   window_test.sh RUNNER CLOSE-WINDOW WORK
+#   window_test.sh RUNNER CLOSE-WINDOW COVER-WINDOW WORK
 #
 # Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 set -euo pipefail
 
-runner=${1:?runner}; close_window=${2:?close-window}; work=${3:?work folder}
+runner=${1:?runner}; close_window=${2:?close-window}; cover_window=${3:?cover-window}; work=${4:?work folder}
 
 for tool in Xvfb xdotool import convert compare; do
   if ! command -v $tool >/dev/null; then
@@ -41,8 +49,9 @@ unset WAYLAND_DISPLAY
 fail() { echo "FAIL: $*"; exit 1; }
 now_ms() { local t=$EPOCHREALTIME; echo $((${t/[.,]/} / 1000)); }
 
-# The pointer's place in VGA pixels, and the clicks there.
-X=240 Y=160 CLICKS=8
+# The pointer's place in VGA pixels, and the clicks there; then, in the
+# window made three times as large, its second place.
+X=240 Y=160 CLICKS=8 X2=100 Y2=70
 
 # --- the expected frames: a headless run of the same script
 {
@@ -55,8 +64,10 @@ X=240 Y=160 CLICKS=8
     echo "$((5 + k)).1 release left"
     echo "$((5 + k)).5 snapshot click-$k"
   done
-  echo "$((6 + CLICKS)).0 press right"
-  echo "$((6 + CLICKS)).1 release right"
+  echo "$((6 + CLICKS)).0 move $X2 $Y2"
+  echo "$((6 + CLICKS)).5 snapshot moved2"
+  echo "$((7 + CLICKS)).0 press right"
+  echo "$((7 + CLICKS)).1 release right"
 } > "$work/demo.mouse"
 status=0
 timeout 120 "$runner" --headless --mouse "$work/demo.mouse" --out "$work/headless" \
@@ -64,6 +75,7 @@ timeout 120 "$runner" --headless --mouse "$work/demo.mouse" --out "$work/headles
 [ $status -eq 0 ] || { cat "$work/headless.err"; fail "the headless run ended with status $status"; }
 frames=(start moved)
 for ((k = 1; k <= CLICKS; k++)); do frames+=(click-$k); done
+frames+=(moved2)
 for f in "${frames[@]}"; do
   [ -f "$work/headless/$f.png" ] || { cat "$work/headless.err"; fail "the headless run wrote no $f.png"; }
 done
@@ -75,7 +87,23 @@ for ((n = 1; n < ${#frames[@]}; n++)); do
     fail "headless frames ${frames[n - 1]} and ${frames[n]} are the same"
 done
 
-# --- a private X server (tools/xvfb.sh)
+# --- no display, or one that cannot be opened: at once, 125, --headless
+for display in unset :65000; do
+  status=0
+  if [ $display = unset ]; then
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$runner" --window \
+      >"$work/nodisplay.out" 2>"$work/nodisplay.err" || status=$?
+  else
+    timeout 20 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$display "$runner" --window \
+      >"$work/nodisplay.out" 2>"$work/nodisplay.err" || status=$?
+  fi
+  [ $status -eq 125 ] || fail "with DISPLAY $display the runner ended with $status, not 125: $(cat "$work/nodisplay.err")"
+  [ "$(wc -l < "$work/nodisplay.err")" -eq 1 ] && grep -q -- "--headless" "$work/nodisplay.err" ||
+    fail "with DISPLAY $display the message is not one line naming --headless: $(cat "$work/nodisplay.err")"
+  echo "  DISPLAY $display: status 125, '$(cat "$work/nodisplay.err")'"
+done
+
+# --- a private X server (tools/xvfb.sh), kept as it is between clients
 source "$(dirname "$0")/../../tools/xvfb.sh"
 pid= window=
 cleanup() {
@@ -83,45 +111,37 @@ cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
+start_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
-# start_runner NAME: the runner in its window; pid and window set. A fresh
-# server now and then refuses a first client: then a new server, three
-# times in all.
+# start_runner NAME ARGS...: the runner in its window; pid and window set
 start_runner() {
-  local name=$1 attempt deadline
-  for attempt in 1 2 3; do
-    if [ -z "$xvfb_pid" ] && ! start_xvfb "$work"; then
-      echo "attempt $attempt: Xvfb did not start: $(cat "$work/xvfb.log")"
-      stop_xvfb
-      continue
-    fi
-    "$runner" --window --scale 2 >"$work/$name.out" 2>"$work/$name.err" &
-    pid=$!
-    window=
-    deadline=$(($(now_ms) + 30000))
-    while [ "$(now_ms)" -lt $deadline ] && kill -0 $pid 2>/dev/null; do
-      window=$(xdotool search --name '^modex-demo - virtual PC$' 2>/dev/null | head -1) || true
-      [ -n "$window" ] && return 0
-      sleep 0.05
-    done
-    kill $pid 2>/dev/null || true
-    status=0
-    wait $pid 2>/dev/null || status=$?
-    pid=
-    echo "attempt $attempt: no window (runner status $status): $(cat "$work/$name.err")"
-    grep -q "no window" "$work/$name.err" || break
-    stop_xvfb
+  local name=$1 deadline
+  shift
+  "$runner" --window "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  pid=$!
+  window=
+  deadline=$(($(now_ms) + 60000))
+  while kill -0 $pid 2>/dev/null; do
+    window=$(xdotool search --name '^modex-demo - virtual PC$' 2>/dev/null | head -1) || true
+    [ -n "$window" ] && return 0
+    [ "$(now_ms)" -lt $deadline ] || fail "no window of the runner within 60 s: $(cat "$work/$name.err")"
+    sleep 0.05
   done
-  fail "the runner's window did not appear on Xvfb"
+  status=0
+  wait $pid || status=$?
+  pid=
+  fail "the runner ended with status $status before its window appeared: $(cat "$work/$name.err")"
 }
 
-# shot NAME: the window now, brought back to 320x240 as $work/NAME.png
+# shot NAME: the window now, brought back to 320x240 as $work/NAME.png;
+# the window must be $size_now
+size_now=640x480
 shot() {
   local full=$work/$1-window.png size
   timeout 20 import -window "$window" "$full" 2>"$work/import.err" ||
     fail "no screenshot of window $window: $(cat "$work/import.err")"
   size=$(identify -format '%wx%h' "$full")
-  [ "$size" = 640x480 ] || fail "the window is $size, not 640x480 (320x240 at scale 2)"
+  [ "$size" = $size_now ] || fail "the window is $size, not $size_now"
   convert "$full" -sample '320x240!' -depth 8 "PNG24:$work/$1.png"
 }
 
@@ -183,7 +203,7 @@ square_grey() {
 
 # --- the demo, driven as a user would
 run=demo
-start_runner $run
+start_runner $run --scale 2
 echo "window $window on $DISPLAY, runner $pid"
 
 # the fade: screenshots until the square is white
@@ -221,6 +241,18 @@ for ((k = 1; k <= CLICKS; k++)); do
   await click-$k 10
 done
 
+# three times as large: the picture drawn again at the new size, also
+# after a window covered it, and the pointer mapped through it
+xdotool windowmove "$window" 0 0 windowsize "$window" 960 720
+size_now=960x720
+xdotool mousemove --window "$window" $((3 * X + 1)) $((3 * Y + 1))  # the same place in the picture
+await click-$CLICKS 10
+"$cover_window" "$window" || fail "could not cover window $window"
+await click-$CLICKS 10
+echo "  resized to 960x720 and covered: drawn again"
+xdotool mousemove --window "$window" $((3 * X2 + 1)) $((3 * Y2 + 1))
+await moved2 10
+
 xdotool click 3
 await_end 20 "the right click"
 no_race
@@ -233,14 +265,28 @@ done
 echo "  right click: status 0, the window is gone"
 
 # --- closing the window while the program polls
-run=close
-start_runner $run
+run=close size_now=640x480
+start_runner $run --scale 2
 await start 20
 "$close_window" "$window" || fail "could not ask window $window to close"
 await_end 20 "the window was asked to close"
 no_race
-[ $status -eq 4 ] || fail "closing the window ended the runner with status $status, not 4: $(cat "$work/$run.err")"
+[ $status -eq 126 ] || fail "closing the window ended the runner with status $status, not 126: $(cat "$work/$run.err")"
 grep -q "the window was closed" "$work/$run.err" ||
   fail "closing the window ended the runner without its message: $(cat "$work/$run.err")"
-echo "  window closed: status 4, '$(head -1 "$work/$run.err")'"
+echo "  window closed: status 126, '$(head -1 "$work/$run.err")'"
+
+# --- a scale too large for the screen, then SIGTERM
+run=term size_now=960x720
+start_runner $run --scale 16
+grep -q -- "--scale 16 makes a 5120x3840 window, larger than the screen's 1024x768; --scale 3 instead" \
+  "$work/$run.err" || fail "--scale 16 on a 1024x768 screen: no message: $(cat "$work/$run.err")"
+await start 20
+kill -TERM $pid
+await_end 20 "SIGTERM"
+no_race
+[ $status -eq 143 ] || fail "SIGTERM ended the runner with status $status, not 143: $(cat "$work/$run.err")"
+grep -q "stopped by SIGTERM" "$work/$run.err" && ! grep -q "window was closed" "$work/$run.err" ||
+  fail "SIGTERM ended the runner without its own message: $(cat "$work/$run.err")"
+echo "  --scale 16: reduced to 3; SIGTERM: status 143, '$(tail -1 "$work/$run.err")'"
 echo "PASS"
