@@ -116,87 +116,140 @@ bool GifWriter::add(const sim::Frame &frame, uint64_t ns, std::string &error) {
     return true;
 }
 
-// One image of the GIF: the rectangle of f, shown for cs centiseconds.
-bool GifWriter::put_image(const sim::Frame &f, int left, int top, int width, int height, uint64_t cs) {
+// One image of the GIF: width x height pixels at (left, top), row by row,
+// in f's palette, shown for cs centiseconds; transparent, if not
+// NO_TRANSPARENT_COLOR, the index that leaves the picture below as it is.
+// Where f's palette is not the global table the image brings its own,
+// of the colours it uses only when they are few.
+bool GifWriter::put_image(const sim::Frame &f, int left, int top, int width, int height, const uint8_t *pixels,
+                          int transparent, uint64_t cs) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    ColorMapObject *map = nullptr;
+    if (std::memcmp(f.rgb, global_, sizeof global_) != 0) {
+        int code[256];
+        std::fill_n(code, 256, -1);
+        int used = 0;
+        GifColorType colours[256] = {};
+        for (size_t i = 0; i < count && used <= 128; i++)
+            if (pixels[i] != transparent && code[pixels[i]] < 0) {
+                colours[used] = {f.rgb[pixels[i]][0], f.rgb[pixels[i]][1], f.rgb[pixels[i]][2]};
+                code[pixels[i]] = used++;
+            }
+        if (used <= 128) {
+            if (transparent != NO_TRANSPARENT_COLOR)
+                code[transparent] = used++;
+            int size = 2;
+            while (size < used)
+                size *= 2;
+            map = GifMakeMapObject(size, colours);
+            image_.resize(count);
+            for (size_t i = 0; i < count; i++)
+                image_[i] = static_cast<uint8_t>(code[pixels[i]]);
+            pixels = image_.data();
+            if (transparent != NO_TRANSPARENT_COLOR)
+                transparent = code[transparent];
+        } else {
+            map = colour_map(f.rgb);
+        }
+        if (!map)
+            return false;
+    }
     GraphicsControlBlock gcb = {};
     gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.DelayTime = static_cast<int>(cs);
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    gcb.TransparentColor = transparent;
     GifByteType ext[4];
     size_t n = EGifGCBToExtension(&gcb, ext);
-    ColorMapObject *map = nullptr;
-    if (std::memcmp(f.rgb, global_, sizeof global_) != 0 && !(map = colour_map(f.rgb)))
-        return false;
     bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) != GIF_ERROR &&
               EGifPutImageDesc(gif_, left, top, width, height, false, map) != GIF_ERROR;
-    for (int y = top; ok && y < top + height; y++)
-        ok = EGifPutLine(gif_, const_cast<uint8_t *>(f.index.data()) + static_cast<size_t>(y) * f.width + left,
-                         width) != GIF_ERROR;
+    for (int y = 0; ok && y < height; y++)
+        ok = EGifPutLine(gif_, const_cast<uint8_t *>(pixels) + static_cast<size_t>(y) * width, width) != GIF_ERROR;
     GifFreeMapObject(map);
     return ok;
 }
 
-// The rectangle of f whose colours differ from what the frames written so
-// far show: the rows that changed, then the columns within them. A pixel
-// differs by its index, or by its index's colour when the palette changed.
-// Nothing changed: one pixel stands for the frame.
-void GifWriter::changed_rectangle(const sim::Frame &f, int &left, int &top, int &right, int &bottom) const {
-    const size_t w = static_cast<size_t>(f.width);
-    const uint8_t *a = f.index.data(), *b = shown_.index.data();
-    bool recoloured[256];
-    bool palette_same = std::memcmp(f.rgb, shown_.rgb, sizeof f.rgb) == 0;
-    for (int i = 0; i < 256; i++)
-        recoloured[i] = std::memcmp(f.rgb[i], shown_.rgb[i], 3) != 0;
-    auto differs = [&](const uint8_t *ra, const uint8_t *rb, size_t x) { return ra[x] != rb[x] || recoloured[ra[x]]; };
-    auto row_differs = [&](int y) {
-        const uint8_t *ra = a + y * w, *rb = b + y * w;
-        if (palette_same)
-            return std::memcmp(ra, rb, w) != 0;
-        for (size_t x = 0; x < w; x++)
-            if (differs(ra, rb, x))
-                return true;
-        return false;
-    };
-    while (top < bottom && !row_differs(top))
-        top++;
-    while (bottom > top && !row_differs(bottom - 1))
-        bottom--;
-    if (top == bottom) {
-        left = top = 0, right = bottom = 1;
-        return;
-    }
-    left = f.width, right = 0;
-    for (int y = top; y < bottom; y++) {
-        const uint8_t *ra = a + y * w, *rb = b + y * w;
-        int l = 0, r = f.width;
-        while (l < left && !differs(ra, rb, static_cast<size_t>(l)))
-            l++;
-        while (r > right && r > l && !differs(ra, rb, static_cast<size_t>(r - 1)))
-            r--;
-        left = std::min(left, l), right = std::max(right, r);
-    }
-}
-
 // Writes the pending frame, shown until until_ns; the last one always.
+// After the first frame only the rectangle of pixels whose colour changed
+// since the frames written so far (the rows that changed, then the columns
+// within them): a pixel changed by its index, or by its index's colour
+// when the palette did. Within the rectangle the pixels that did not
+// change are transparent (an index no changed pixel uses), which the
+// compression takes in long runs: a cursor that jumps across the picture
+// costs little more than the two places it left and reached.
 bool GifWriter::put(uint64_t until_ns, bool last, std::string &error) {
     uint64_t end_cs = (until_ns + 5000000) / 10000000;
     uint64_t cs = end_cs > written_cs_ ? end_cs - written_cs_ : 0;
     if (cs == 0 && written_ > 0 && !last)
         return true;  // never on the screen for a whole centisecond: the next frame brings its change
     const sim::Frame &f = pending_;
+    const size_t w = static_cast<size_t>(f.width);
     int left = 0, top = 0, right = f.width, bottom = f.height;
-    if (written_ > 0)
-        changed_rectangle(f, left, top, right, bottom);
+    int transparent = NO_TRANSPARENT_COLOR;
+    rect_.clear();
+    if (written_ == 0) {
+        rect_ = f.index;
+    } else {
+        const uint8_t *a = f.index.data(), *b = shown_.index.data();
+        bool palette_same = std::memcmp(f.rgb, shown_.rgb, sizeof f.rgb) == 0;
+        bool recoloured[256];
+        for (int i = 0; i < 256; i++)
+            recoloured[i] = !palette_same && std::memcmp(f.rgb[i], shown_.rgb[i], 3) != 0;
+        auto differs = [&](size_t at) { return a[at] != b[at] || recoloured[a[at]]; };
+        auto row_differs = [&](int y) {
+            size_t row = static_cast<size_t>(y) * w;
+            if (palette_same)
+                return std::memcmp(a + row, b + row, w) != 0;
+            for (size_t x = 0; x < w; x++)
+                if (differs(row + x))
+                    return true;
+            return false;
+        };
+        while (top < bottom && !row_differs(top))
+            top++;
+        while (bottom > top && !row_differs(bottom - 1))
+            bottom--;
+        if (top == bottom) {  // nothing changed: one pixel stands for the frame
+            left = top = 0, right = bottom = 1;
+            rect_.push_back(a[0]);
+        } else {
+            left = f.width, right = 0;
+            for (int y = top; y < bottom; y++) {
+                size_t row = static_cast<size_t>(y) * w;
+                int l = 0, r = f.width;
+                while (l < left && !differs(row + static_cast<size_t>(l)))
+                    l++;
+                while (r > right && r > l && !differs(row + static_cast<size_t>(r - 1)))
+                    r--;
+                left = std::min(left, l), right = std::max(right, r);
+            }
+            bool used[256] = {};
+            for (int y = top; y < bottom; y++)
+                for (int x = left; x < right; x++) {
+                    size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+                    if (differs(at))
+                        used[a[at]] = true;
+                }
+            for (int i = 0; i < 256 && transparent == NO_TRANSPARENT_COLOR; i++)
+                if (!used[i])
+                    transparent = i;
+            for (int y = top; y < bottom; y++)
+                for (int x = left; x < right; x++) {
+                    size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+                    rect_.push_back(transparent == NO_TRANSPARENT_COLOR || differs(at) ? a[at]
+                                                                                       : static_cast<uint8_t>(transparent));
+                }
+        }
+    }
     // the frame for as long as a delay can say, then one of its pixels
     // again for the rest
     uint64_t first = std::min(cs, max_delay_cs);
-    if (!put_image(f, left, top, right - left, bottom - top, first)) {
+    if (!put_image(f, left, top, right - left, bottom - top, rect_.data(), transparent, first)) {
         error = failure();
         return false;
     }
     for (uint64_t rest = cs - first; rest > 0;) {
         uint64_t d = std::min(rest, max_delay_cs);
-        if (!put_image(f, 0, 0, 1, 1, d)) {
+        if (!put_image(f, 0, 0, 1, 1, f.index.data(), NO_TRANSPARENT_COLOR, d)) {
             error = failure();
             return false;
         }

@@ -2,9 +2,10 @@
 // picture changes, so that memory stays bounded however long the run is.
 //
 // One global colour table, the first frame's palette; a frame carries a
-// table of its own only when the palette differs from it. After the first,
+// table of its own only when the palette differs from it, and then only
+// of the colours it uses when they are few. After the first,
 // a frame is only the rectangle of pixels whose colour changed since the
-// one before, drawn over it. Delays are whole centiseconds counted from
+// one before, drawn over it, the unchanged ones in it transparent. Delays are whole centiseconds counted from
 // the start and add up to the run's virtual time: a frame longer than a
 // GIF delay can say (655.35 s) is followed by one-pixel frames that repeat
 // a pixel of it for the rest, and a change that lasted less than a
@@ -18,6 +19,7 @@
 #include <stdint.h>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct GifFileType;
 
@@ -44,8 +46,8 @@ class GifWriter {
   private:
     static int write_out(GifFileType *gif, const uint8_t *data, int size);
     bool put(uint64_t until_ns, bool last, std::string &error);
-    void changed_rectangle(const sim::Frame &f, int &left, int &top, int &right, int &bottom) const;
-    bool put_image(const sim::Frame &f, int left, int top, int width, int height, uint64_t cs);
+    bool put_image(const sim::Frame &f, int left, int top, int width, int height, const uint8_t *pixels,
+                   int transparent, uint64_t cs);
     std::string failure() const;
     void discard();
 
@@ -56,6 +58,8 @@ class GifWriter {
     GifFileType *gif_ = nullptr;
     sim::Frame pending_;  // the last change, written when the next one comes
     sim::Frame shown_;    // what the written frames add up to
+    std::vector<uint8_t> rect_;   // the pixels of the image being written
+    std::vector<uint8_t> image_;  // ... in the codes of a small local table
     uint8_t global_[256][3] = {};  // the global colour table
     uint64_t pending_ns_ = 0;
     bool have_pending_ = false;

@@ -220,7 +220,10 @@ int run_window(const Options &o, ProgramEntry entry) {
     std::string title = o.name + " - virtual PC";
     SDL_Window *window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                                           240 * scale, SDL_WINDOW_RESIZABLE);
-    SDL_Renderer *renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    // Drawn by the processor into the window's surface: a picture this
+    // small needs no GPU, and this works on any display, remote X too,
+    // with no GL driver threads in the process.
+    SDL_Renderer *renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     SDL_Texture *texture =
         renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 320, 240) : nullptr;
     auto close_all = [&] {
