@@ -435,6 +435,7 @@ struct Gif {
     int local_same = 0;    // ... that is the global one all the same
     bool global = false;
     long bytes = 0;
+    Picture last;  // every frame drawn over the one before, as a viewer shows the end
 };
 
 Gif read_gif(const fs::path &path) {
@@ -450,15 +451,31 @@ Gif read_gif(const fs::path &path) {
     g.global = f->SColorMap != nullptr;
     g.frames = f->ImageCount;
     for (int i = 0; i < f->ImageCount; i++) {
-        GraphicsControlBlock gcb;
+        GraphicsControlBlock gcb = {};
         if (DGifSavedExtensionToGCB(f, i, &gcb) == GIF_OK)
             g.cs += static_cast<uint64_t>(gcb.DelayTime);
-        const ColorMapObject *m = f->SavedImages[i].ImageDesc.ColorMap;
+        const GifImageDesc &d = f->SavedImages[i].ImageDesc;
+        const ColorMapObject *m = d.ColorMap;
         if (m) {
             g.local_maps++;
-            if (g.global && std::memcmp(m->Colors, f->SColorMap->Colors, 256 * sizeof(GifColorType)) == 0)
+            if (g.global && m->ColorCount == 256 &&
+                std::memcmp(m->Colors, f->SColorMap->Colors, 256 * sizeof(GifColorType)) == 0)
                 g.local_same++;
         }
+        if (i == 0) {
+            g.last.width = f->SWidth, g.last.height = f->SHeight;
+            g.last.rgb.assign(static_cast<size_t>(f->SWidth) * f->SHeight * 3, 0);
+        }
+        const ColorMapObject *map = m ? m : f->SColorMap;
+        int transparent = DGifSavedExtensionToGCB(f, i, &gcb) == GIF_OK ? gcb.TransparentColor : -1;
+        for (int y = 0; y < d.Height; y++)
+            for (int x = 0; x < d.Width; x++) {
+                int c = f->SavedImages[i].RasterBits[y * d.Width + x];
+                if (c == transparent || !map || c >= map->ColorCount)
+                    continue;
+                uint8_t *px = &g.last.rgb[3 * (static_cast<size_t>(d.Top + y) * g.last.width + d.Left + x)];
+                px[0] = map->Colors[c].Red, px[1] = map->Colors[c].Green, px[2] = map->Colors[c].Blue;
+            }
     }
     DGifCloseFile(f, &err);
     g.bytes = static_cast<long>(fs::file_size(path));
@@ -476,12 +493,14 @@ uint64_t run_cs(const std::string &err) {
 // The GIF's delays add up to the run's virtual time, also with a frame of
 // 2,000 virtual seconds (longer than a delay can say); one global colour
 // table, a frame's own only where the palette differs from it (the
-// fade's steps), none for the cursor's moves.
+// fade's steps), none for the cursor's moves; its frames drawn one over
+// the other, transparent pixels and all, end on the final picture.
 TEST(Gif, DelaysAddUpAndPalettesAreNotRepeated) {
     Outcome r = demo("long frame", "4.2 move 60 60\n2000 press right\n");
     ASSERT_EQ(r.status, 0) << r.err;
     Gif g = read_gif(r.dir / "demo.gif");
     EXPECT_EQ(g.cs, run_cs(r.err)) << r.err;
+    EXPECT_TRUE(g.last == read_png(r.dir / "final.png")) << "the GIF ends on the last frame";
     EXPECT_GE(run_cs(r.err), 200000u);
     EXPECT_TRUE(g.global);
     EXPECT_EQ(g.local_same, 0);
@@ -492,6 +511,7 @@ TEST(Gif, DelaysAddUpAndPalettesAreNotRepeated) {
     Gif dg = read_gif(d.dir / "demo.gif");
     EXPECT_EQ(dg.cs, run_cs(d.err)) << d.err;
     EXPECT_EQ(dg.local_same, 0);
+    EXPECT_TRUE(dg.last == read_png(d.dir / "final.png")) << "the GIF ends on the last frame";
     EXPECT_LT(dg.bytes, 100000) << "no palette in every frame";
 }
 
