@@ -220,9 +220,11 @@ int run_window(const Options &o, ProgramEntry entry) {
     std::string title = o.name + " - virtual PC";
     SDL_Window *window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                                           240 * scale, SDL_WINDOW_RESIZABLE);
-    // Drawn by the processor into the window's surface: a picture this
-    // small needs no GPU, and this works on any display, remote X too,
-    // with no GL driver threads in the process.
+    // Drawn by the processor into the window's surface, and that surface
+    // put on the display as it is (not through an OpenGL texture): a
+    // picture this small needs no GPU, this works on any display, remote X
+    // too, and no GL driver and its threads come into the process.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Renderer *renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     SDL_Texture *texture =
         renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 320, 240) : nullptr;
