@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The tree as a part of another CMake project, as the README shows it: a
+# parent project with the tree in its folder modex (a link here) and a
+# modex_add_program() of its own, configured, built and run headless.
+#
+#   parent_test.sh MODEX-SOURCE WORK
+set -euo pipefail
+src=${1:?modex source}; work=${2:?work folder}
+rm -rf "$work"
+mkdir -p "$work/mine"
+ln -s "$src" "$work/mine/modex"
+cp "$src/examples/hello/hello.cpp" "$work/mine/mine.cpp"
+cat > "$work/mine/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.21)
+project(mine CXX)
+add_subdirectory(modex)
+modex_add_program(mine mine.cpp)
+CMAKE
+fail() { echo "FAIL: $*"; exit 1; }
+cmake -S "$work/mine" -B "$work/build" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure"; }
+grep -q "MODEX_TESTS:BOOL=OFF" "$work/build/CMakeCache.txt" || fail "the tests are on in a parent project"
+cmake --build "$work/build" --target mine -j "${MODEX_JOBS:-2}" >"$work/build.log" 2>&1 ||
+  { tail -30 "$work/build.log"; fail "cmake --build --target mine"; }
+printf '1 press right\n' >"$work/right.mouse"
+status=0
+(cd "$work" && timeout 60 build/mine --headless --mouse right.mouse --out out >stdout 2>stderr) || status=$?
+[ $status -eq 0 ] || { cat "$work/stderr"; fail "mine ended with status $status"; }
+[ -s "$work/out/mine.gif" ] && [ -s "$work/out/final.png" ] || fail "no pictures: $(cat "$work/stderr")"
+echo "PASS: a parent project's own program built and run ($(tr -d '\r' <"$work/stdout"))"
