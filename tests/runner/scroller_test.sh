@@ -31,7 +31,7 @@ host)
     status=$?
   cat "$work/stderr"
   [ $status -eq 0 ] || { echo "FAIL: exit status $status"; exit 1; }
-  for f in two.png three.png demo.gif; do
+  for f in two.png three.png scroller.gif; do
     [ -s "$work/out/$f" ] || { echo "FAIL: no $f"; exit 1; }
   done
   moved=$(differ "$work/out/two.png" "$work/out/three.png" 0 223)
