@@ -165,6 +165,12 @@ bool GifWriter::put_image(const sim::Frame &f, int left, int top, int width, int
     for (int y = 0; ok && y < height; y++)
         ok = EGifPutLine(gif_, const_cast<uint8_t *>(pixels) + static_cast<size_t>(y) * width, width) != GIF_ERROR;
     GifFreeMapObject(map);
+    // giflib keeps a copy of a local table until the next image with one,
+    // and loses it at an image without: freed here, once it is written
+    if (gif_->Image.ColorMap) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     return ok;
 }
 
