@@ -4,6 +4,7 @@
 #include "host/png.h"
 #include "host/run.h"
 #include "host/signals.h"
+#include "host/state_dump.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"
 #include "platform/sim/scanout.h"
@@ -54,6 +55,12 @@ class Recorder {
                          name.c_str(), printable(path).c_str());
             failed_ = true;
         } else if (!write_png(f, path, why)) {
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            failed_ = true;
+        }
+        // what the picture does not show: the registers, the mouse, the planes
+        std::string base = o_.out + "/" + name;
+        if (!write_state(bus_, base + ".state.txt", why) || !write_planes(bus_, base + ".planes.png", why)) {
             std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
             failed_ = true;
         }

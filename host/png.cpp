@@ -62,6 +62,14 @@ bool write_png(const sim::Frame &frame, const std::string &path, std::string &er
         error = printable(path) + ": no picture to write (the adapter is not in a graphics mode)";
         return false;
     }
+    std::vector<uint8_t> rows(static_cast<size_t>(frame.width) * frame.height * 3);
+    for (size_t i = 0; i < frame.index.size(); i++)
+        std::memcpy(&rows[i * 3], frame.rgb[frame.index[i]], 3);
+    return write_png_rgb(frame.width, frame.height, rows, path, error);
+}
+
+bool write_png_rgb(int width, int height, const std::vector<uint8_t> &rgb, const std::string &path,
+                   std::string &error) {
     std::string temp = path + ".part";
     Unfinished hold(Unfinished::File, temp);
     Sink sink{std::fopen(temp.c_str(), "wb")};
@@ -69,10 +77,7 @@ bool write_png(const sim::Frame &frame, const std::string &path, std::string &er
         error = printable(temp) + ": cannot write PNG: " + reason(errno);
         return false;
     }
-    std::vector<uint8_t> rows(static_cast<size_t>(frame.width) * frame.height * 3);
-    for (size_t i = 0; i < frame.index.size(); i++)
-        std::memcpy(&rows[i * 3], frame.rgb[frame.index[i]], 3);
-    bool ok = encode_png(&sink, frame.width, frame.height, rows.data());
+    bool ok = encode_png(&sink, width, height, rgb.data());
     if (std::fflush(sink.fp) != 0 && !sink.error)
         sink.error = errno;
     if (std::fclose(sink.fp) != 0 && !sink.error)

@@ -4,6 +4,7 @@
 
 #include "host/runner.h"
 #include "host/script.h"
+#include "host/trace_writer.h"
 
 #include <stdint.h>
 #include <string>
@@ -22,6 +23,11 @@ struct Options {
     uint64_t timeout_ns = 120'000'000'000;  // after the script's last event
     bool no_mouse = false;
     std::string font;
+    std::string trace;                     // --trace FILE; empty: none
+    TraceFilter trace_filter;              // --trace-only, --trace-from, --trace-to
+    TraceWriter *trace_writer = nullptr;   // opened for trace before the run
+    bool check = true;                     // the mouse library's contract checked
+    bool strict = false;                   // its first fault ends the run
 };
 
 // Virtual times a run accepts, in a script or as --timeout: up to a day.
@@ -41,7 +47,8 @@ bool check_font(const Options &o);
 // font cannot be used.
 bool start_machine(const Options &o);
 
-// Runs entry to its end or to a RunStop; messages go to standard error.
+// Runs entry to its end or to a RunStop, with the trace and the contract
+// checker the options ask for; messages go to standard error.
 int run_entry(const Options &o, ProgramEntry entry);
 
 int run_headless(const Options &o, const Script &script, ProgramEntry entry);

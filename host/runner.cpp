@@ -1,8 +1,11 @@
 #include "host/runner.h"
 
+#include "host/checker.h"
 #include "host/message.h"
 #include "host/run.h"
 #include "host/signals.h"
+#include "host/symbols.h"
+#include "host/trace_writer.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"
 
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 namespace host {
 
@@ -24,7 +28,8 @@ namespace {
 void usage(const Options &o, FILE *to) {
     std::fprintf(to,
                  "Usage: %s [--window [--scale N] | --headless [--mouse FILE] [--out DIR] [--timeout S]]\n"
-                 "       %*s [--no-mouse] [--font FILE]\n"
+                 "       %*s [--no-mouse] [--font FILE] [--trace FILE [--trace-only KINDS]\n"
+                 "       %*s [--trace-from S] [--trace-to S]] [--strict | --no-check]\n"
                  "Runs the program on the virtual PC (VGA, BIOS, timer, mouse driver).\n"
                  "\n"
                  "  --window      a window in real time; the host mouse over it drives the virtual\n"
@@ -49,19 +54,35 @@ void usage(const Options &o, FILE *to) {
                  "  --no-mouse    a PC without a mouse driver\n"
                  "  --font FILE   the video BIOS's 8x8 font: a VGA BIOS image or an 8x8 PSF\n"
                  "                console font (default: $MODEX_FONT, else %s)\n"
+                 "  --trace FILE  every access of the program to FILE, one line each, tab-separated:\n"
+                 "                virtual time in microseconds, operation, address (SSSS:OOOO,\n"
+                 "                port or interrupt number), value (AX for int, microseconds for\n"
+                 "                wait), register, the function that made it; all in hex but time\n"
+                 "  --trace-only KINDS  only these kinds of access, joined by commas:\n"
+                 "                %s\n"
+                 "  --trace-from S, --trace-to S  only accesses from, and before, S virtual seconds\n"
+                 "  --strict      end the run at the first fault of the mouse library's contract\n"
+                 "                (exit status %d)\n"
+                 "  --no-check    do not check the contract (checked and warned about by default:\n"
+                 "                drawing or VGA registers while the cursor is shown, writes into\n"
+                 "                CURSCOLOR or SAVEAREA, the handler coming in with the Map Mask\n"
+                 "                at less than all four planes, the handler left installed)\n"
                  "  -h, --help    this text\n"
                  "\n"
                  "Standard output carries what the program writes; the runner's messages go to\n"
                  "standard error. Exit status: the program's own, or\n"
                  "  %d  --timeout ended the program\n"
-                 "  %d  the runner's own error: bad option or script, font, display, pictures\n"
+                 "  %d  the runner's own error: bad option or script, font, display, pictures,\n"
+                 "       trace\n"
                  "  %d  the window was closed before the program ended\n"
-                 "  %d  (reserved: a contract fault under --strict)\n"
+                 "  %d  a fault of the mouse library's contract under --strict\n"
                  "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), unfinished files removed\n",
-                 o.name.c_str(), static_cast<int>(o.name.size()), "", o.animation.c_str(),
+                 o.name.c_str(), static_cast<int>(o.name.size()), "", static_cast<int>(o.name.size()), "",
+                 o.animation.c_str(),
                  o.default_script ? "the program's own script" : "none, no mouse events",
                  static_cast<unsigned long long>(max_run_seconds), static_cast<unsigned long long>(max_run_seconds),
-                 sim::default_font_path, EXIT_TIMEOUT, EXIT_RUNNER, EXIT_CLOSED, EXIT_STRICT);
+                 sim::default_font_path, trace_kind_names, EXIT_STRICT, EXIT_TIMEOUT, EXIT_RUNNER, EXIT_CLOSED,
+                 EXIT_STRICT);
 }
 
 bool have_display() {
@@ -77,15 +98,57 @@ int bad_usage(const Options &o, const std::string &what, const char *arg = nullp
     return EXIT_USAGE;
 }
 
-// A program that ends must have taken its mouse handler out: on a PC the
-// driver would go on calling into the memory it leaves.
-int ended(const Options &o, int status) {
-    if (sim::pc().mouse.mask != 0)
-        std::fprintf(stderr,
-                     "%s: warning: the program ended with its mouse event handler still installed; on a PC the "
-                     "driver would go on calling into freed memory\n",
-                     o.name.c_str());
-    return status;
+// The trace and the checker watch the accesses of one run of the program.
+class Watch {
+  public:
+    Watch(const Options &o, ProgramEntry entry) : o_(o), bus_(sim::pc()) {
+        Symbols &symbols = program_symbols();
+        symbols.alias(reinterpret_cast<const void *>(entry), "main");
+        if (o.trace_writer) {
+            if (symbols.size() == 0)
+                std::fprintf(stderr, "%s: warning: %s\n", o.name.c_str(), symbols.error().c_str());
+            bus_.trace.observers.push_back(o.trace_writer);
+        }
+        // after the trace, so that the access a fault stops at is in it
+        if (o.check) {
+            checker_.emplace(o.name, bus_, symbols, o.strict);
+            bus_.trace.observers.push_back(&*checker_);
+        }
+    }
+    ~Watch() { bus_.trace.observers.clear(); }
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+    // The program ended by itself with status: the checks of its end (a
+    // program must have taken its mouse handler out: on a PC the driver
+    // would go on calling into the memory it leaves).
+    int ended(int status) { return checker_ ? checker_->ended(status) : status; }
+    // The run over, however it ended: the trace complete.
+    int close(int status) {
+        bus_.trace.observers.clear();
+        std::string error;
+        if (o_.trace_writer && !o_.trace_writer->finish(error)) {
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), error.c_str());
+            return status ? status : EXIT_RUNNER;
+        }
+        return status;
+    }
+
+  private:
+    const Options &o_;
+    sim::Machine &bus_;
+    std::optional<Checker> checker_;
+};
+
+// Virtual seconds of the trace's window as nanoseconds, 0 included.
+bool parse_trace_time(const char *text, uint64_t &ns) {
+    char *end = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (!*text || *end || errno || !(v >= 0) || v > static_cast<double>(max_run_seconds))
+        return false;
+    ns = static_cast<uint64_t>(v * 1e9 + 0.5);
+    return true;
 }
 
 // Virtual seconds as nanoseconds, from 0 (excluded) to max_run_seconds.
@@ -103,11 +166,15 @@ bool parse_seconds(const char *s, uint64_t &ns) {
 int parse_options(Options &o, int argc, char **argv) {
     int mode = 0;  // 'w' window, 'H' headless, 0 by the display
     const char *headless_only = nullptr;
+    bool trace_filtered = false;
     static const option options[] = {
         {"window", no_argument, nullptr, 'w'},     {"headless", no_argument, nullptr, 'H'},
         {"scale", required_argument, nullptr, 's'}, {"mouse", required_argument, nullptr, 'm'},
         {"out", required_argument, nullptr, 'o'},   {"timeout", required_argument, nullptr, 't'},
         {"no-mouse", no_argument, nullptr, 'n'},    {"font", required_argument, nullptr, 'f'},
+        {"trace", required_argument, nullptr, 'T'}, {"trace-only", required_argument, nullptr, 'K'},
+        {"trace-from", required_argument, nullptr, 'F'}, {"trace-to", required_argument, nullptr, 'U'},
+        {"strict", no_argument, nullptr, 'S'},      {"no-check", no_argument, nullptr, 'C'},
         {"help", no_argument, nullptr, 'h'},        {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -157,6 +224,29 @@ int parse_options(Options &o, int argc, char **argv) {
                 return bad_usage(o, "--font needs a file name, not ''");
             o.font = optarg;
             break;
+        case 'T':
+            if (!*optarg)
+                return bad_usage(o, "--trace needs a file name, not ''");
+            o.trace = optarg;
+            break;
+        case 'K': {
+            std::string error;
+            if (!parse_trace_kinds(optarg, o.trace_filter.kinds, error))
+                return bad_usage(o, error);
+            trace_filtered = true;
+            break;
+        }
+        case 'F':
+        case 'U':
+            if (!parse_trace_time(optarg, c == 'F' ? o.trace_filter.from_ns : o.trace_filter.until_ns))
+                return bad_usage(o,
+                                 std::string(c == 'F' ? "--trace-from" : "--trace-to") +
+                                     " takes virtual seconds from 0 to " + std::to_string(max_run_seconds) + ", not",
+                                 optarg);
+            trace_filtered = true;
+            break;
+        case 'S': o.strict = true; break;
+        case 'C': o.check = false; break;
         case 'h': usage(o, stdout); return 0;
         case ':': return bad_usage(o, "an option needs a value:", argv[optind - 1]);
         default: return bad_usage(o, "unknown option", argv[optind - 1]);
@@ -171,6 +261,12 @@ int parse_options(Options &o, int argc, char **argv) {
         return bad_usage(o, std::string(headless_only) + " is for --headless runs (--mouse, --out, --timeout)");
     if (!o.window && o.scale_given)
         return bad_usage(o, "--scale is for --window runs");
+    if (trace_filtered && o.trace.empty())
+        return bad_usage(o, "--trace-only, --trace-from and --trace-to need --trace FILE");
+    if (o.trace_filter.from_ns >= o.trace_filter.until_ns)
+        return bad_usage(o, "--trace-from must come before --trace-to");
+    if (o.strict && !o.check)
+        return bad_usage(o, "--strict and --no-check exclude each other");
     return -1;
 }
 
@@ -215,17 +311,22 @@ bool start_machine(const Options &o) {
 }
 
 int run_entry(const Options &o, ProgramEntry entry) {
+    Watch watch(o, entry);
+    int status;
     try {
-        return ended(o, entry());
-    } catch (const sim::ProgramExit &e) {
-        return ended(o, e.status);
+        try {
+            status = watch.ended(entry());
+        } catch (const sim::ProgramExit &e) {
+            status = watch.ended(e.status);
+        }
     } catch (const RunStop &stop) {
         std::fprintf(stderr, "%s: %s\n", o.name.c_str(), stop.message.c_str());
-        return stop.status;
+        status = stop.status;
     } catch (const sim::MachineFault &fault) {
         std::fprintf(stderr, "%s: the program crashed the virtual PC: %s\n", o.name.c_str(), fault.what());
-        return EXIT_RUNNER;
+        status = EXIT_RUNNER;
     }
+    return watch.close(status);
 }
 
 int run_program(const Program &program, int argc, char **argv) {
@@ -238,18 +339,27 @@ int run_program(const Program &program, int argc, char **argv) {
     if (status >= 0)
         return status;
     stop_on_signals(o.name);
-    if (o.window)
-        return run_window(o, program.entry);
     Script script;
     std::string error;
-    bool ok = !o.mouse_file.empty() ? load_script(o.mouse_file, script, error)
-              : o.default_script    ? parse_script(o.default_script, "the program's mouse script", script, error)
-                                    : true;
+    bool ok = o.window || (!o.mouse_file.empty() ? load_script(o.mouse_file, script, error)
+                           : o.default_script    ? parse_script(o.default_script, "the program's mouse script", script,
+                                                                error)
+                                                 : true);
     if (!ok) {
         std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
         return EXIT_USAGE;
     }
-    return run_headless(o, script, program.entry);
+    // the trace file is there before the run, removed unless the run finishes it
+    std::optional<TraceWriter> trace;
+    if (!o.trace.empty()) {
+        trace.emplace(o.trace_filter, program_symbols());
+        if (!trace->open(o.trace, error)) {
+            std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
+            return EXIT_RUNNER;
+        }
+        o.trace_writer = &*trace;
+    }
+    return o.window ? run_window(o, program.entry) : run_headless(o, script, program.entry);
 }
 
 int run_program(const char *name, ProgramEntry entry, int argc, char **argv) {

@@ -4,13 +4,14 @@
 set -euo pipefail
 
 # Packages: compiler and build, test and benchmark libraries, the image, GIF
-# and window libraries, the VGA BIOS image whose font the virtual PC's BIOS
+# and window libraries, libelf (the trace names functions from the program's
+# own symbol table), the VGA BIOS image whose font the virtual PC's BIOS
 # uses (seabios) and the console fonts the font parser is tested with;
 # DOSBox and an X server for the DOS and window tests, QEMU's PC
 # (qemu-system-x86 brings SeaBIOS and SeaVGABIOS) and Bochs's (with its X
 # display, its BIOS and its VGA BIOS) for the DOS tests on more PCs.
 MODEX_BUILD_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libgif-dev libsdl2-dev
-  seabios console-setup-linux)
+  libelf-dev seabios console-setup-linux)
 MODEX_DOS_PACKAGES=(dosbox xvfb xdotool imagemagick binutils qemu-system-x86 bochs bochs-x bochsbios vgabios)
 
 modex_install() {

@@ -1,5 +1,7 @@
 #include "machine.h"
 
+#include "calls.h"
+
 #include "bios.h"
 #include "mouse.h"
 #include "system_bios.h"
@@ -124,6 +126,8 @@ void Machine::run_interrupt(const std::function<void()> &service) {
     InterruptReturn iret_{*this, interrupts_enabled, false};
     in_interrupt = true;
     interrupts_enabled = false;
+    program_calls.interrupts++;
+    program_calls.interrupted_depth = program_calls.depth;
     due_changed_ = true;  // what came due meanwhile is looked at after the return
     service();
 }

@@ -10,6 +10,8 @@ void Trace::record_run(Access a, uint64_t n, uint64_t step_ns) {
         return;
     for (uint64_t k = 0; k < n; k++, a.addr++, a.time += step_ns)
         events.push_back(a);
+    for (AccessObserver *o : observers)
+        o->observe(a);
 }
 
 void Trace::clear() {

@@ -39,10 +39,19 @@ struct Access {
     uint64_t time = 0;      // virtual time, ns since power-on: of the access, of a wait's start
 };
 
+// Sees every access as it is recorded, whether or not the trace keeps it
+// (the runner's trace file and contract checker). It only looks.
+struct AccessObserver {
+    virtual void observe(const Access &a) = 0;
+  protected:
+    ~AccessObserver() = default;
+};
+
 struct Trace {
     bool recording = true;
     std::vector<Access> events;
     uint64_t counts[op_count] = {};
+    std::vector<AccessObserver *> observers;
 
     void record(const Access &a) {
         counts[static_cast<int>(a.op)]++;

@@ -1,0 +1,33 @@
+// The program's calls as its instrumented function entries and exits
+// report them (cpu.cpp): the innermost function at any access, for the
+// runner's trace and contract checker. Unwinding by an exception runs the
+// exits too, so the stack stays in step with the program's.
+#ifndef SIM_CALLS_H
+#define SIM_CALLS_H
+
+#include <stdint.h>
+
+namespace sim {
+
+struct CallStack {
+    static constexpr uint32_t capacity = 4096;
+    const void *fn[capacity];  // entry addresses, outermost first
+    uint32_t depth = 0;        // calls open now; beyond capacity only counted
+    // Interrupts served so far, and the depth when the last came in: the
+    // calls below it are those of the routine it interrupted.
+    uint64_t interrupts = 0;
+    uint32_t interrupted_depth = 0;
+
+    // The function n levels out from the innermost (0: the innermost), or
+    // nullptr when there is none or it lies beyond the capacity.
+    const void *at(uint32_t n) const {
+        return n < depth && depth - 1 - n < capacity ? fn[depth - 1 - n] : nullptr;
+    }
+};
+
+// The calls of the program the virtual PC runs (one program thread).
+extern CallStack program_calls;
+
+} // namespace sim
+
+#endif
