@@ -118,8 +118,16 @@ void Checker::observe(const sim::Access &a) {
             return;
         const char *cell = nullptr;
         bool shown = cursshown != 0;
-        bool on_cell = mpresent == 1 && hits_mouse_cell(off, a.op == sim::Op::Write16 ? 2 : 1, cell);
-        if ((shown || on_cell) && !by_mouse_library()) {
+        bool on_cell = hits_mouse_cell(off, a.op == sim::Op::Write16 ? 2 : 1, cell);
+        if (!shown && !on_cell)
+            return;
+        if (by_mouse_library()) {
+            // the cells are the library's from its store of the colour on
+            cells_taken_ = cells_taken_ || (on_cell && cell[0] == 'C');
+            return;
+        }
+        on_cell = on_cell && cells_taken_;
+        if (shown || on_cell) {
             if (on_cell)
                 fault(Fault::MouseCells, sim::program_calls.at(0), sim::program_calls.at(1),
                       std::string("the mouse library's cell ") + cell + " written outside the library", a.time,
@@ -141,7 +149,8 @@ void Checker::observe(const sim::Access &a) {
             mapmask_fn_ = sim::program_calls.at(0);
             mapmask_written_ = true;
         }
-        if (cursshown != 0 && !by_mouse_library())
+        // only a handler that can come in finds, or leaves, the registers changed
+        if (cursshown != 0 && bus_.mouse.mask != 0 && !by_mouse_library())
             fault(Fault::RegisterWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
                   "a VGA register written while the mouse cursor is shown (hide it around drawing of your own)",
                   a.time, describe_access(a));

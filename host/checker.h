@@ -1,10 +1,12 @@
 // The mouse library's contract, checked at every access of a run:
 // - while the cursor is shown, nothing but the library writes video
-//   memory or a VGA register (nor sets a video mode): the handler would
-//   restore and save under the other routine's register settings, and
-//   that routine would go on with the handler's;
+//   memory (the block saved under the cursor would go stale) or sets a
+//   video mode, and while its handler is installed besides, nothing else
+//   writes a VGA register: the handler would restore and save under the
+//   other routine's register settings, and that routine would go on with
+//   the handler's;
 // - nothing but the library writes its cells CURSCOLOR and SAVEAREA, in
-//   any plane, once minitialize has found a driver;
+//   any plane, once minitialize has stored the cursor colour;
 // - the handler does not come in while the cursor is shown and the
 //   interrupted routine has left the Map Mask at less than all four planes;
 // - the program does not end with its handler still installed.
@@ -59,7 +61,8 @@ class Checker : public sim::AccessObserver {
     Symbols &symbols_;
     bool strict_;
     FILE *out_;
-    uint64_t handled_interrupts_ = 0;  // interrupts whose handler has been looked at
+    uint64_t handled_interrupts_ = 0;
+    bool cells_taken_ = false;  // the library has stored the cursor colour  // interrupts whose handler has been looked at
     std::set<std::tuple<int, const void *, const void *>> reported_;
     uint64_t faults_ = 0;
     unsigned kinds_ = 0;

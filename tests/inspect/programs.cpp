@@ -1,0 +1,109 @@
+#include "programs.h"
+
+#include "graphics/modex.h"
+#include "mouse/mouse.h"
+#include "platform/pc.h"
+
+namespace inspect {
+
+void plots_itself() { pokeb(0xA000, 0x0007, 0x09); }
+
+void waits() { delay(60); }
+
+__attribute__((noinline)) static void turn() { asm volatile(""); }
+
+void spins_until(const volatile bool &flag) {
+    while (!flag)
+        turn();
+}
+
+namespace {
+
+// The mode, the mouse and the cursor shown, as every program here starts.
+void start() {
+    setmodex();
+    xbar(0, 0, 320, 240, 0, 1);
+    minitialize(160, 120, 15);
+    mshowcursor();
+}
+
+// The end of a program that keeps the contract.
+int finish() {
+    mhidecursor();
+    muninitialize();
+    settext();
+    return 0;
+}
+
+// Waits for the mouse, a wait at a time (the pointer moves at 0.1 s and
+// 0.2 s of the script).
+void await_mouse() {
+    for (int i = 0; i < 30; i++)
+        delay(10);
+}
+
+void scribble() { fillb(0xA000, 0xFF90, 0x2A, 0x30); }
+
+} // namespace
+
+int keeps_the_contract() {
+    start();
+    await_mouse();
+    mhidecursor();
+    xbar(10, 10, 100, 100, 0, 4);
+    chgcolor(4, 63, 0, 0);
+    mshowcursor();
+    await_mouse();
+    return finish();
+}
+
+int pokes_while_shown() {
+    start();
+    pokeb(0xA000, 80, 5);
+    return finish();
+}
+
+int bar_while_shown() {
+    start();
+    xbar(10, 10, 100, 100, 0, 4);
+    return finish();
+}
+
+int palette_while_shown() {
+    start();
+    chgcolor(4, 63, 0, 0);
+    return finish();
+}
+
+int mode_set_while_shown() {
+    start();
+    settext();
+    mhidecursor();
+    muninitialize();
+    return 0;
+}
+
+int scribbles_on_cells() {
+    setmodex();
+    minitialize(160, 120, 15);
+    scribble();
+    muninitialize();
+    settext();
+    return 0;
+}
+
+int leaves_map_mask() {
+    start();
+    outport(0x3C4, 0x0102);  // plane 0 alone
+    await_mouse();
+    outport(0x3C4, 0x0F02);
+    return finish();
+}
+
+int leaves_handler() {
+    setmodex();
+    minitialize(160, 120, 15);
+    return 0;
+}
+
+} // namespace inspect
