@@ -237,7 +237,7 @@ TEST(Headless, RunsAreRepeatable) {
         EXPECT_EQ(slurp(e.path()), slurp(b.dir / e.path().filename())) << e.path().filename();
         files++;
     }
-    EXPECT_EQ(files, 6u) << "final.png, demo.gif and four snapshots";
+    EXPECT_EQ(files, 14u) << "final.png, demo.gif and four snapshots, each with its state and planes";
 }
 
 // A program still running --timeout after the script's last event is
