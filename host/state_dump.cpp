@@ -217,7 +217,7 @@ Picture planes_picture(const sim::Machine &bus) {
     c.fill(0, 0, p.width, p.height, background);
     std::vector<bool> shown = displayed_offsets(v);
     for (int plane = 0; plane < 4; plane++) {
-        char title[16];
+        char title[24];
         std::snprintf(title, sizeof title, "plane %d", plane);
         c.text(bus, L::x(plane, 0), L::margin, title);
         for (int r = 0; r < L::rows; r++) {
