@@ -206,7 +206,7 @@ void Checker::fault(Fault kind, const void *fn, const void *caller, const std::s
                  at_time(ns).c_str(), access.c_str());
     std::fflush(out_);
     if (strict_)
-        throw RunStop{EXIT_CONTRACT, "stopped at the first fault of the mouse library's contract (--strict)"};
+        throw RunStop{EXIT_STRICT, "stopped at the first fault of the mouse library's contract (--strict)"};
 }
 
 int Checker::ended(int status) {
@@ -219,7 +219,7 @@ int Checker::ended(int status) {
                  "driver would go on calling into freed memory\n",
                  program_.c_str());
     std::fflush(out_);
-    return strict_ ? EXIT_CONTRACT : status;
+    return strict_ ? EXIT_STRICT : status;
 }
 
 } // namespace host

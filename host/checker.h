@@ -39,12 +39,12 @@ enum class Fault {
 class Checker : public sim::AccessObserver {
   public:
     // program: the name the warnings begin with. Strict: the first fault
-    // throws RunStop with EXIT_CONTRACT after its warning.
+    // throws RunStop with EXIT_STRICT after its warning.
     Checker(const std::string &program, sim::Machine &bus, Symbols &symbols, bool strict, FILE *out = stderr);
 
     void observe(const sim::Access &a) override;
     // At the program's end with status: the handler's check; the status to
-    // end with (EXIT_CONTRACT for that fault under strict).
+    // end with (EXIT_STRICT for that fault under strict).
     int ended(int status);
 
     uint64_t faults() const { return faults_; }  // warnings given

@@ -7,7 +7,7 @@
 #include "host/checker.h"
 #include "host/runner.h"
 #include "host/symbols.h"
-#include "platform/sim/bus.h"
+#include "platform/sim/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST(Contract, StrictStopsAtTheFirstNoCheckSaysNothing) {
     for (const Breach &b : breaches) {
         SCOPED_TRACE(b.program);
         Outcome strict = run(b.program, b.entry, {"--strict"});
-        EXPECT_EQ(strict.status, host::EXIT_CONTRACT) << strict.err;
+        EXPECT_EQ(strict.status, host::EXIT_STRICT) << strict.err;
         std::vector<std::string> w = warnings(strict.err);
         ASSERT_EQ(w.size(), 1u) << strict.err;
         EXPECT_TRUE(has_parts(w[0], b.warned[0]));
@@ -104,7 +104,7 @@ TEST(Contract, StrictStopsAtTheFirstNoCheckSaysNothing) {
         EXPECT_EQ(unchecked.status, 0) << unchecked.err;
         EXPECT_TRUE(warnings(unchecked.err).empty()) << unchecked.err;
     }
-    EXPECT_EQ(host::EXIT_CONTRACT, 127);
+    EXPECT_EQ(host::EXIT_STRICT, 127);
 }
 
 // Programs that keep the contract: no warning, also under --strict; the
@@ -144,7 +144,7 @@ TEST(Contract, KeptByTheDosTestPrograms) {
         if (child == 0) {
             inspect::reset_mouse_library();
             sim::power_on();
-            sim::Bus &bus = sim::pc();
+            sim::Machine &bus = sim::pc();
             bus.trace.recording = false;
             bus.output = [](const char *, size_t) {};
             host::Checker checker(p.name, bus, host::program_symbols(), false);

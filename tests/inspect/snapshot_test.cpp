@@ -6,7 +6,7 @@
 #include "graphics/modex.h"
 #include "host/state_dump.h"
 #include "mouse/mouse.h"
-#include "platform/sim/bus.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/scanout.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "host/trace_writer.h"
 #include "mouse/mouse.h"
 #include "platform/pc.h"
-#include "platform/sim/bus.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/mouse.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +127,7 @@ TEST_F(Traced, KnownCallsGiveTheirLines) {
 TEST_F(Traced, InterruptShowsItsHandlersRoutines) {
     minitialize(160, 120, 15);
     mshowcursor();
-    sim::Bus &bus = sim::pc();
+    sim::Machine &bus = sim::pc();
     start();
     bus.interrupt_after(1, [&bus] { sim::mouse_move_to(bus, 200, 100, 0); });
     inspect::plots_itself();
