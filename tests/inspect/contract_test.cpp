@@ -1,6 +1,7 @@
 // The mouse library's contract checked in runs of programs that break one
 // rule each, and in runs that keep it: the demo, the example, the DOS test
 // programs. Runs go through the runner in this process, headless.
+#include "dos_programs.h"
 #include "programs.h"
 #include "runs.h"
 
@@ -19,11 +20,6 @@
 #include <string>
 #include <vector>
 
-int drawing_main();
-int primitives_main();
-int biosstate_main();
-int mousedrv_main();
-int cursor_main();
 
 namespace {
 
@@ -130,18 +126,16 @@ TEST(Contract, KeptByTheDemoTheExampleAndAProgramThatHides) {
 // The DOS test programs as they run on the virtual PC, each in a process
 // of its own as dos-pc-run runs it: no fault, their own status 0.
 TEST(Contract, KeptByTheDosTestPrograms) {
-    const struct {
-        const char *name;
-        int (*entry)();
-    } programs[] = {{"drawing", drawing_main},   {"primitives", primitives_main}, {"biosstate", biosstate_main},
-                    {"mousedrv", mousedrv_main}, {"cursor", cursor_main}};
-    for (const auto &p : programs) {
+    ASSERT_GE(dos_test_program_count, 5);
+    for (int i = 0; i < dos_test_program_count; i++) {
+        const DosTestProgram &p = dos_test_programs[i];
         SCOPED_TRACE(p.name);
         fflush(nullptr);
         ::testing::internal::CaptureStderr();
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            alarm(120);  // a program that never ends fails the test, it does not hang it
             inspect::reset_mouse_library();
             sim::power_on();
             sim::Machine &bus = sim::pc();
@@ -162,7 +156,8 @@ TEST(Contract, KeptByTheDosTestPrograms) {
         int s = 0;
         waitpid(child, &s, 0);
         std::string err = ::testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(WIFEXITED(s));
+        ASSERT_TRUE(WIFEXITED(s)) << "ended by signal " << (WIFSIGNALED(s) ? WTERMSIG(s) : 0)
+                                  << " (14: still running after 120 s)\n" << err;
         EXPECT_EQ(WEXITSTATUS(s), 0) << "100: faults\n" << err;
         EXPECT_TRUE(err.empty()) << err;
     }
