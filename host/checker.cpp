@@ -164,6 +164,19 @@ void Checker::observe(const sim::Access &a) {
     }
 }
 
+void Checker::observe_run(sim::Access first, uint64_t n, uint64_t step_ns) {
+    bool video;
+    uint32_t off = video_offset(first, video);
+    int width = first.op == sim::Op::Write16 ? 2 : 1;
+    uint64_t last = off + n * static_cast<uint64_t>(width);  // past the run
+    bool cells = last > CURSCOLOR && off < SAVEAREA + 24u;
+    bool writes = first.op == sim::Op::Write8 || first.op == sim::Op::Write16;
+    if (writes && video && cursshown == 0 && !cells &&
+        !(bus_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_))
+        return;
+    AccessObserver::observe_run(first, n, step_ns);
+}
+
 // At the first access of an interrupt that the mouse library's handler
 // makes: the Map Mask that the interrupted routine left.
 void Checker::check_handler_entry() {

@@ -43,6 +43,9 @@ class Checker : public sim::AccessObserver {
     Checker(const std::string &program, sim::Machine &bus, Symbols &symbols, bool strict, FILE *out = stderr);
 
     void observe(const sim::Access &a) override;
+    // A block store made at once: looked at access by access only where
+    // it could be a fault.
+    void observe_run(sim::Access first, uint64_t n, uint64_t step_ns) override;
     // At the program's end with status: the handler's check; the status to
     // end with (EXIT_STRICT for that fault under strict).
     int ended(int status);

@@ -6,12 +6,12 @@ namespace sim {
 
 void Trace::record_run(Access a, uint64_t n, uint64_t step_ns) {
     counts[static_cast<int>(a.op)] += n;
+    for (AccessObserver *o : observers)
+        o->observe_run(a, n, step_ns);
     if (!recording)
         return;
     for (uint64_t k = 0; k < n; k++, a.addr++, a.time += step_ns)
         events.push_back(a);
-    for (AccessObserver *o : observers)
-        o->observe(a);
 }
 
 void Trace::clear() {

@@ -43,6 +43,12 @@ struct Access {
 // (the runner's trace file and contract checker). It only looks.
 struct AccessObserver {
     virtual void observe(const Access &a) = 0;
+    // n accesses like first at consecutive offsets and times (a block
+    // store made at once); by default each on its own.
+    virtual void observe_run(Access first, uint64_t n, uint64_t step_ns) {
+        for (uint64_t k = 0; k < n; k++, first.addr++, first.time += step_ns)
+            observe(first);
+    }
   protected:
     ~AccessObserver() = default;
 };
@@ -57,6 +63,8 @@ struct Trace {
         counts[static_cast<int>(a.op)]++;
         if (recording)
             events.push_back(a);
+        for (AccessObserver *o : observers)
+            o->observe(a);
     }
     // n accesses like a, at consecutive memory offsets (a.addr, a.addr + 1,
     // ... modulo 65536) and times (a.time, a.time + step_ns, ...).
