@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace host {
@@ -178,6 +179,11 @@ std::string trace_line(const sim::Access &a, const std::string &function) {
 TraceWriter::~TraceWriter() { discard(); }
 
 bool TraceWriter::open(const std::string &path, std::string &error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "cannot write the trace " + path + ": it is a folder";
+        return false;
+    }
     path_ = path;
     temp_ = path + ".XXXXXX";
     std::vector<char> name(temp_.begin(), temp_.end());

@@ -103,6 +103,18 @@ TEST(Contract, StrictStopsAtTheFirstNoCheckSaysNothing) {
     EXPECT_EQ(host::EXIT_STRICT, 127);
 }
 
+// Stopped by --strict, the trace ends with the access that was the fault.
+TEST(Contract, StrictTraceEndsAtTheFault) {
+    Outcome first = run("pokes", inspect::pokes_while_shown, {});
+    std::string trace = (first.dir.parent_path() / "trace.txt").string();
+    Outcome r = run("pokes", inspect::pokes_while_shown, {"--strict", "--trace", trace});
+    EXPECT_EQ(r.status, host::EXIT_STRICT) << r.err;
+    std::string t = inspect::slurp(trace);
+    ASSERT_GT(t.size(), 1u);
+    std::string last = t.substr(t.rfind('\n', t.size() - 2) + 1);
+    EXPECT_NE(last.find("\twrite8\tA000:0050\t05\t-\tmain\n"), std::string::npos) << last;
+}
+
 // Programs that keep the contract: no warning, also under --strict; the
 // demo and the example on the demo's own script.
 TEST(Contract, KeptByTheDemoTheExampleAndAProgramThatHides) {

@@ -248,6 +248,7 @@ TEST(Trace, OptionsOfTheRunner) {
         {"--trace", trace.string(), "--trace-to", "soon"},
         {"--strict", "--no-check"},
         {"--trace", "/nonexistent-dir/trace.txt"},
+        {"--trace", fs::temp_directory_path().string()},  // a folder
     };
     for (const auto &args : bad) {
         inspect::Outcome b = inspect::run_binary(MODEX_DEMO, args, nullptr);
