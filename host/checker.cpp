@@ -5,6 +5,7 @@
 #include "mouse/mouse.h"
 #include "mouse/state.h"
 #include "platform/sim/calls.h"
+#include "platform/vga.h"
 
 #include <algorithm>
 #include <array>
@@ -143,8 +144,8 @@ void Checker::observe(const sim::Access &a) {
     case sim::Op::Out16:
         if (!is_vga_port(a.addr))
             return;
-        if ((a.addr == 0x3C4 && a.op == sim::Op::Out16 && (a.value & 0xFF) == 0x02) ||
-            (a.addr == 0x3C5 && a.reg == 0x02)) {
+        if ((a.addr == SEQ_INDEX && a.op == sim::Op::Out16 && (a.value & 0xFF) == SEQ_MAP_MASK) ||
+            (a.addr == SEQ_DATA && a.reg == SEQ_MAP_MASK)) {
             mapmask_write_ = a;
             mapmask_fn_ = sim::program_calls.at(0);
             mapmask_written_ = true;
@@ -188,7 +189,7 @@ void Checker::check_handler_entry() {
     if (!handler)
         return;  // not yet in the handler, or another interrupt
     handled_interrupts_ = s.interrupts;
-    uint8_t mask = bus_.vga.seq[2] & 0x0F;
+    uint8_t mask = bus_.vga.seq[SEQ_MAP_MASK] & 0x0F;
     if (cursshown == 0 || mask == 0x0F)
         return;
     uint32_t d = s.interrupted_depth;

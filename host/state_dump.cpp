@@ -6,6 +6,7 @@
 #include "mouse/mouse.h"
 #include "mouse/state.h"
 #include "platform/sim/io.h"
+#include "platform/vga.h"
 #include "platform/sim/scanout.h"
 
 #include <cstdarg>
@@ -130,15 +131,15 @@ std::string machine_state(const sim::Machine &bus) {
     t.heading("Sequencer");
     t.line("SEQ index", "%02X", v.seq_index);
     for (int i = 0; i < 5; i++)
-        t.line(indexed("SEQ", 0x3C4, i), "%02X", v.seq[i]);
+        t.line(indexed("SEQ", SEQ_INDEX, i), "%02X", v.seq[i]);
     t.heading("CRT Controller");
     t.line("CRTC index", "%02X", v.crtc_index);
     for (int i = 0; i < 25; i++)
-        t.line(indexed("CRTC", 0x3D4, i), "%02X", v.crtc[i]);
+        t.line(indexed("CRTC", CRTC_INDEX, i), "%02X", v.crtc[i]);
     t.heading("Graphics Controller");
     t.line("GC index", "%02X", v.gc_index);
     for (int i = 0; i < 9; i++)
-        t.line(indexed("GC", 0x3CE, i), "%02X", v.gc[i]);
+        t.line(indexed("GC", GC_INDEX, i), "%02X", v.gc[i]);
     t.line("Latches", "%02X %02X %02X %02X", v.latch[0], v.latch[1], v.latch[2], v.latch[3]);
     t.heading("Attribute Controller");
     t.line("AC index", "%02X", v.ac_index);

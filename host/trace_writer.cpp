@@ -2,6 +2,7 @@
 
 #include "host/message.h"
 #include "platform/sim/calls.h"
+#include "platform/vga.h"
 #include "platform/sim/io.h"
 
 #include <stdlib.h>
@@ -123,7 +124,10 @@ std::string register_label(const sim::Access &a) {
     bool in = a.op == sim::Op::In8;
     uint16_t port = a.addr;
     // the monochrome addresses of the CRT Controller
-    uint16_t named = port == 0x3B4 ? 0x3D4 : port == 0x3B5 ? 0x3D5 : port == 0x3BA ? 0x3DA : port;
+    uint16_t named = port == CRTC_INDEX_MONO       ? CRTC_INDEX
+                     : port == CRTC_DATA_MONO      ? CRTC_DATA
+                     : port == INPUT_STATUS_1_MONO ? INPUT_STATUS_1
+                                                   : port;
     // a 16-bit write to an index port reaches the register its low byte selects
     if (a.op == sim::Op::Out16 && !sim::register_name(named, 0).empty())
         return indexed(named, a.value & 0xFF);
@@ -132,13 +136,13 @@ std::string register_label(const sim::Access &a) {
         return indexed(static_cast<uint16_t>(named - 1), a.reg);
     // ports whose meaning depends on the direction, and those the devices leave unnamed
     switch (named) {
-    case 0x3C2: return in ? "Input Status 0" : "Misc Output";
-    case 0x3C7: return in ? "DAC state" : "DAC read index";
-    case 0x3DA: return in ? "Input Status 1" : "Feature Control";
-    case 0x3C0: return "AC index/data";
-    case 0x3C1: return "AC data";
-    case 0x3C6: return "DAC mask";
-    case 0x3CC: return "Misc Output";
+    case MISC_OUTPUT: return in ? "Input Status 0" : "Misc Output";
+    case DAC_READ_INDEX: return in ? "DAC state" : "DAC read index";
+    case INPUT_STATUS_1: return in ? "Input Status 1" : "Feature Control";
+    case AC_INDEX: return "AC index/data";
+    case AC_DATA_READ: return "AC data";
+    case DAC_MASK: return "DAC mask";
+    case MISC_OUTPUT_READ: return "Misc Output";
     default: break;
     }
     std::string name = sim::port_name(named);
