@@ -4,6 +4,7 @@
 #include "dos_programs.h"
 #include "programs.h"
 #include "runs.h"
+#include "tests/host/machine.h"
 
 #include "host/checker.h"
 #include "host/runner.h"
@@ -148,7 +149,7 @@ TEST(Contract, KeptByTheDosTestPrograms) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             alarm(120);  // a program that never ends fails the test, it does not hang it
-            inspect::reset_mouse_library();
+            host::reset_program_state();
             sim::power_on();
             sim::Machine &bus = sim::pc();
             bus.trace.recording = false;

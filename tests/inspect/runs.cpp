@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mouse/mouse.h"
-#include "mouse/state.h"
+#include "tests/host/machine.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,7 +51,7 @@ Outcome run(const std::string &name, host::ProgramEntry entry, const std::vector
             const char *script) {
     Outcome r;
     std::vector<std::string> all = command(r, name, args, script);
-    reset_mouse_library();
+    host::reset_program_state();
     std::vector<char *> argv;
     for (std::string &a : all)
         argv.push_back(a.data());
@@ -61,21 +60,6 @@ Outcome run(const std::string &name, host::ProgramEntry entry, const std::vector
     r.status = host::run_program(name.c_str(), entry, static_cast<int>(all.size()), argv.data());
     r.err = ::testing::internal::GetCapturedStderr();
     return r;
-}
-
-void reset_mouse_library() {
-    cursshown = 0;
-    mpresent = 0;
-    mousex = 0;
-    mousey = 0;
-    mousekey = 0;
-    cursshape = nullptr;
-    hotx = 0;
-    hoty = 0;
-    saveofs = 0;
-    visrows = 0;
-    maxrows = 0;
-    savecols = 0;
 }
 
 Outcome run_binary(const std::string &binary, const std::vector<std::string> &args, const char *script) {

@@ -22,17 +22,13 @@ extern const char *const two_moves;
 
 // name --headless --out DIR [--mouse SCRIPT --timeout 5] ARGS...; without
 // a script, the built-in one. Each run in a fresh folder of its own, the
-// mouse library's state as a new process has it.
+// libraries' state as a new process has it.
 Outcome run(const std::string &name, host::ProgramEntry entry, const std::vector<std::string> &args,
             const char *script = two_moves);
 
 // The same for a program of its own executable (the demo, the example),
 // whose globals start afresh in every run as only a process gives them.
 Outcome run_binary(const std::string &binary, const std::vector<std::string> &args, const char *script = two_moves);
-
-// The mouse library's variables as a new process has them, for a program
-// run again in this one.
-void reset_mouse_library();
 
 // The lines of err that are warnings.
 std::vector<std::string> warnings(const std::string &err);

@@ -2,6 +2,7 @@
 // planes picture, checked against the machine; and a run whose trace is
 // written gives the same files as one without.
 #include "runs.h"
+#include "tests/host/machine.h"
 
 #include "graphics/modex.h"
 #include "host/state_dump.h"
@@ -65,6 +66,7 @@ host::Picture read_png(const fs::path &path) {
 // Every register of every block, the DAC and the mouse driver, by name,
 // as the machine holds them (each set to a value of its own first).
 TEST(MachineState, EveryRegisterByNameAndValue) {
+    host::reset_program_state();
     sim::power_on();
     setmodex();
     sim::Vga &v = sim::pc().vga;

@@ -2,6 +2,7 @@
 // named in each (a library routine, the program's own code, an interrupt's
 // handler), the filters, and the names as a reader of the source writes them.
 #include "programs.h"
+#include "tests/host/machine.h"
 
 #include "graphics/modex.h"
 #include "host/symbols.h"
@@ -42,6 +43,7 @@ Fields split(const std::string &line) {
 class Traced : public ::testing::Test {
   protected:
     void SetUp() override {
+        host::reset_program_state();
         sim::power_on();
         setmodex();
         path_ = fs::temp_directory_path() /
