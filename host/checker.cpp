@@ -48,21 +48,22 @@ uint32_t video_offset(const sim::Access &a, bool &video) {
 
 bool is_vga_port(uint16_t port) { return port >= 0x3B0 && port <= 0x3DF; }
 
-// Whether a write of width bytes at A000:off reaches one of the library's
-// cells; which one in cell.
-bool hits_mouse_cell(uint32_t off, int width, const char *&cell) {
+enum class Cell { None, CursColor, SaveArea };
+
+// The library's cell a write of width bytes at A000:off reaches, if any.
+Cell mouse_cell(uint32_t off, int width) {
     for (int i = 0; i < width; i++) {
         uint32_t o = off + static_cast<uint32_t>(i);
-        if (o == CURSCOLOR) {
-            cell = "CURSCOLOR (A000:FF9B)";
-            return true;
-        }
-        if (o >= SAVEAREA && o < SAVEAREA + 24u) {
-            cell = "SAVEAREA (A000:FF9F to A000:FFB6)";
-            return true;
-        }
+        if (o == CURSCOLOR)
+            return Cell::CursColor;
+        if (o >= SAVEAREA && o < SAVEAREA + 24u)
+            return Cell::SaveArea;
     }
-    return false;
+    return Cell::None;
+}
+
+const char *cell_name(Cell c) {
+    return c == Cell::CursColor ? "CURSCOLOR (A000:FF9B)" : "SAVEAREA (A000:FF9F to A000:FFB6)";
 }
 
 std::string at_time(uint64_t ns) {
@@ -117,22 +118,21 @@ void Checker::observe(const sim::Access &a) {
         uint32_t off = video_offset(a, video);
         if (!video)
             return;
-        const char *cell = nullptr;
         bool shown = cursshown != 0;
-        bool on_cell = hits_mouse_cell(off, a.op == sim::Op::Write16 ? 2 : 1, cell);
-        if (!shown && !on_cell)
+        Cell cell = mouse_cell(off, a.op == sim::Op::Write16 ? 2 : 1);
+        if (!shown && cell == Cell::None)
             return;
         if (by_mouse_library()) {
             // the cells are the library's from its store of the colour on
-            cells_taken_ = cells_taken_ || (on_cell && cell[0] == 'C');
+            cells_taken_ = cells_taken_ || cell == Cell::CursColor;
             return;
         }
-        on_cell = on_cell && cells_taken_;
+        bool on_cell = cell != Cell::None && cells_taken_;
         if (shown || on_cell) {
             if (on_cell)
                 fault(Fault::MouseCells, sim::program_calls.at(0), sim::program_calls.at(1),
-                      std::string("the mouse library's cell ") + cell + " written outside the library", a.time,
-                      describe_access(a));
+                      std::string("the mouse library's cell ") + cell_name(cell) + " written outside the library",
+                      a.time, describe_access(a));
             else
                 fault(Fault::VideoWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
                       "video memory written while the mouse cursor is shown (hide it around drawing of your own)",
