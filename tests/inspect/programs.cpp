@@ -92,6 +92,17 @@ int scribbles_on_cells() {
     return 0;
 }
 
+int pokes_into_savearea() {
+    setmodex();
+    minitialize(160, 120, 15);
+    outport(0x3C4, 0x0802);  // plane 3
+    pokeb(0xA000, 0xFFA0, 1);
+    outport(0x3C4, 0x0F02);
+    muninitialize();
+    settext();
+    return 0;
+}
+
 int leaves_map_mask() {
     start();
     outport(0x3C4, 0x0102);  // plane 0 alone

@@ -21,6 +21,7 @@ int bar_while_shown();       // xbar with the cursor shown
 int palette_while_shown();   // chgcolor with the cursor shown
 int mode_set_while_shown();  // settext with the cursor shown
 int scribbles_on_cells();    // fills A000:FF90..FFBF in all planes after minitialize
+int pokes_into_savearea();   // one byte at A000:FFA0, plane 3, the cursor hidden
 int leaves_map_mask();       // one plane in the Map Mask, then waits for the mouse
 int leaves_handler();        // ends without muninitialize
 
