@@ -120,8 +120,8 @@ TEST(Contract, StrictTraceEndsAtTheFault) {
 }
 
 // Programs that keep the contract: no warning, also under --strict; the
-// demo and the example on the demo's own script.
-TEST(Contract, KeptByTheDemoTheExampleAndAProgramThatHides) {
+// demo and the examples on the demo's own script.
+TEST(Contract, KeptByTheDemoTheExamplesAndAProgramThatHides) {
     const struct {
         const char *name;
         host::ProgramEntry entry;  // or the executable:
@@ -129,6 +129,7 @@ TEST(Contract, KeptByTheDemoTheExampleAndAProgramThatHides) {
         const char *script;
     } programs[] = {{"keeps", inspect::keeps_the_contract, nullptr, two_moves},
                     {"hello", nullptr, MODEX_HELLO, nullptr},
+                    {"scroller", nullptr, MODEX_SCROLLER, nullptr},
                     {"modex-demo", nullptr, MODEX_DEMO, nullptr}};
     for (const auto &p : programs)
         for (std::vector<std::string> args : {std::vector<std::string>{}, {"--strict"}}) {
