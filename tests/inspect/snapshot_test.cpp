@@ -13,8 +13,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -221,6 +227,45 @@ TEST(Trace, ChangesNothingOfTheRun) {
     for (const char *line : {"\twait\t-\tEA60\t-\tmain\n", "\tout16\t3CE\t0008\tGC 08 Bit Mask\tMCursorDisplay\n",
                              "\tint\t33\t000C\t-\tminitialize\n", "\tint\t10\t0013\t-\tsetmode\n"})
         EXPECT_NE(t.find(line), std::string::npos) << line;
+}
+
+// A signal that ends the run removes the trace begun, as the runner's other
+// unfinished files: the run is stopped once the trace file is seen.
+TEST(Trace, RemovedWhenASignalEndsTheRun) {
+    fs::path work = fs::temp_directory_path() / ("modex-inspect-signal-" + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::ofstream(work / "long.mouse") << "1 move 10 10\n600 press right\n";
+    std::string out = (work / "out").string(), script = (work / "long.mouse").string(),
+                trace = (work / "trace.txt").string();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(MODEX_DEMO, MODEX_DEMO, "--headless", "--out", out.c_str(), "--mouse", script.c_str(), "--trace",
+              trace.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    auto begun = [&] {
+        for (const auto &e : fs::directory_iterator(work))
+            if (e.path().filename().string().rfind("trace.txt.", 0) == 0)
+                return true;
+        return false;
+    };
+    bool seen = false;
+    for (int i = 0; i < 3000 && !(seen = begun()); i++)  // at most 30 s
+        usleep(10000);
+    kill(child, SIGINT);
+    int s = 0;
+    waitpid(child, &s, 0);
+    ASSERT_TRUE(seen) << "no trace file begun within 30 s";
+    ASSERT_TRUE(WIFEXITED(s));
+    EXPECT_EQ(WEXITSTATUS(s), 128 + SIGINT);
+    EXPECT_FALSE(begun());
+    EXPECT_FALSE(fs::exists(trace));
+    fs::remove_all(work);
 }
 
 // --trace-only and the time window through the runner's options; bad
