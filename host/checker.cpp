@@ -99,13 +99,16 @@ Checker::Checker(const std::string &program, sim::Machine &bus, Symbols &symbols
     handled_interrupts_ = sim::program_calls.interrupts;
 }
 
-bool Checker::by_mouse_library() const {
+bool Checker::by_mouse_library() {
     const sim::CallStack &s = sim::program_calls;
-    uint32_t n = std::min(s.depth, sim::CallStack::capacity);
-    for (uint32_t i = 0; i < n; i++)
-        if (is_library_routine(s.fn[i]))
-            return true;
-    return false;
+    if (s.changes == library_known_at_)
+        return library_;
+    library_known_at_ = s.changes;
+    library_ = false;
+    // innermost first: the library's routines lie near the top
+    for (uint32_t i = std::min(s.depth, sim::CallStack::capacity); i-- > 0 && !library_;)
+        library_ = is_library_routine(s.fn[i]);
+    return library_;
 }
 
 void Checker::observe(const sim::Access &a) {

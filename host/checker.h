@@ -54,7 +54,7 @@ class Checker : public sim::AccessObserver {
     bool committed(Fault f) const { return kinds_ & (1u << static_cast<int>(f)); }
 
   private:
-    bool by_mouse_library() const;
+    bool by_mouse_library();
     void check_handler_entry();
     void fault(Fault kind, const void *fn, const void *caller, const std::string &what, uint64_t ns,
                const std::string &access);
@@ -65,6 +65,8 @@ class Checker : public sim::AccessObserver {
     bool strict_;
     FILE *out_;
     uint64_t handled_interrupts_ = 0;
+    uint64_t library_known_at_ = ~0ull;  // the call stack's changes when library_ was found
+    bool library_ = false;               // a routine of the mouse library is running
     bool cells_taken_ = false;  // the library has stored the cursor colour  // interrupts whose handler has been looked at
     std::set<std::tuple<int, const void *, const void *>> reported_;
     uint64_t faults_ = 0;

@@ -13,6 +13,7 @@ struct CallStack {
     static constexpr uint32_t capacity = 4096;
     const void *fn[capacity];  // entry addresses, outermost first
     uint32_t depth = 0;        // calls open now; beyond capacity only counted
+    uint64_t changes = 0;      // entries and exits so far: the stack is as it was while this stays
     // Interrupts served so far, and the depth when the last came in: the
     // calls below it are those of the routine it interrupted.
     uint64_t interrupts = 0;

@@ -19,6 +19,7 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void *fn, 
     if (s.depth < sim::CallStack::capacity)
         s.fn[s.depth] = fn;
     s.depth++;
+    s.changes++;
     sim::function_entry();
 }
 
@@ -26,6 +27,7 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void *, voi
     sim::CallStack &s = sim::program_calls;
     if (s.depth > 0)
         s.depth--;
+    s.changes++;
 }
 
 } // extern "C"
