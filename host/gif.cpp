@@ -14,9 +14,30 @@ namespace {
 
 constexpr uint64_t max_delay_cs = 65535;  // what a GIF delay can say
 
-bool same(const sim::Frame &a, const sim::Frame &b) {
-    return a.width == b.width && a.height == b.height && std::memcmp(a.rgb, b.rgb, sizeof a.rgb) == 0 &&
-           a.index == b.index;
+// The rows [first, last) outside which b's pixels equal a's, of two
+// frames of the same size; first == last when all of them do.
+void changed_rows(const sim::Frame &a, const sim::Frame &b, int &first, int &last) {
+    const size_t w = static_cast<size_t>(a.width);
+    first = 0, last = a.height;
+    while (first < last && std::memcmp(&a.index[first * w], &b.index[first * w], w) == 0)
+        first++;
+    while (last > first && std::memcmp(&a.index[(last - 1) * w], &b.index[(last - 1) * w], w) == 0)
+        last--;
+}
+
+// to = from, where the two differ in the rows [first, last) only: the
+// copy of a frame that costs what changed, not the whole frame.
+void copy_rows(sim::Frame &to, const sim::Frame &from, int first, int last) {
+    const size_t w = static_cast<size_t>(from.width);
+    if (to.index.size() != from.index.size()) {
+        to = from;
+        return;
+    }
+    std::memcpy(to.rgb, from.rgb, sizeof to.rgb);
+    to.width = from.width, to.height = from.height;
+    to.scan_lines = from.scan_lines, to.monitor_lines = from.monitor_lines, to.in_sync = from.in_sync;
+    if (first < last)
+        std::memcpy(&to.index[first * w], &from.index[first * w], (last - first) * w);
 }
 
 ColorMapObject *colour_map(const uint8_t (&rgb)[256][3]) {
@@ -106,11 +127,17 @@ bool GifWriter::add(const sim::Frame &frame, uint64_t ns, std::string &error) {
     } else if (frame.width != gif_->SWidth || frame.height != gif_->SHeight) {
         return true;
     }
-    if (have_pending_ && same(frame, pending_))
-        return true;
-    if (have_pending_ && !put(ns, false, error))
-        return false;
-    pending_ = frame;
+    if (!have_pending_) {
+        pending_ = frame;
+    } else {
+        int first, last;
+        changed_rows(frame, pending_, first, last);
+        if (first == last && std::memcmp(frame.rgb, pending_.rgb, sizeof frame.rgb) == 0)
+            return true;
+        if (!put(ns, false, error))
+            return false;
+        copy_rows(pending_, frame, first, last);
+    }
     pending_ns_ = ns;
     have_pending_ = true;
     return true;
@@ -222,8 +249,22 @@ bool GifWriter::put(uint64_t until_ns, bool last, std::string &error) {
             for (int y = top; y < bottom; y++) {
                 size_t row = static_cast<size_t>(y) * w;
                 int l = 0, r = f.width;
+                if (palette_same)  // eight equal pixels at a time up to the first change
+                    for (uint64_t p, q; l + 8 <= left; l += 8) {
+                        std::memcpy(&p, a + row + static_cast<size_t>(l), 8);
+                        std::memcpy(&q, b + row + static_cast<size_t>(l), 8);
+                        if (p != q)
+                            break;
+                    }
                 while (l < left && !differs(row + static_cast<size_t>(l)))
                     l++;
+                if (palette_same)  // and from the right back to the last one
+                    for (uint64_t p, q; r - 8 >= std::max(right, l); r -= 8) {
+                        std::memcpy(&p, a + row + static_cast<size_t>(r - 8), 8);
+                        std::memcpy(&q, b + row + static_cast<size_t>(r - 8), 8);
+                        if (p != q)
+                            break;
+                    }
                 while (r > right && r > l && !differs(row + static_cast<size_t>(r - 1)))
                     r--;
                 left = std::min(left, l), right = std::max(right, r);
@@ -262,7 +303,11 @@ bool GifWriter::put(uint64_t until_ns, bool last, std::string &error) {
         rest -= d;
     }
     written_cs_ += cs;
-    std::swap(shown_, pending_);  // pending_ is written over by the next frame
+    // what is shown now: the frame's rows that changed, all of it at first
+    if (written_ == 0)
+        shown_ = f;
+    else
+        copy_rows(shown_, f, top, bottom);
     written_++;
     return true;
 }
