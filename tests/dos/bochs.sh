@@ -5,6 +5,7 @@
 #
 #   bochs.sh dump    WORK PROGRAM COM [--no-mouse] [--allow SECTION[@BYTE]]...
 #   bochs.sh scanout WORK SCANOUT.COM
+#   bochs.sh views   WORK VIEWS.COM     (views.sh bochs)
 #
 # dump: the program's standard output, byte for byte (dos-dump-diff), and
 # its exit status, which must be 0 on both; --no-mouse runs the virtual PC
@@ -21,6 +22,7 @@ set -euo pipefail
 
 mode=${1:?mode}; work=${2:?work folder}
 shift 2
+[ "$mode" != views ] || exec bash "$(dirname "$0")/views.sh" bochs "$work" "$@"
 
 if ! command -v bochs >/dev/null; then
   echo "SKIPPED: bochs is not installed (Debian packages bochs, bochs-x, bochsbios, vgabios; ./test.sh installs them)"

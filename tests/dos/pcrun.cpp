@@ -2,7 +2,7 @@
 // what it sent to standard output into a file, the dump to compare with the
 // one the same program writes in DOSBox or on QEMU.
 //
-//   dos-pc-run PROGRAM OUT [--frame PNG] [--frame-at SEC:PNG]... [--dac dosbox|qemu] [--unpanned]
+//   dos-pc-run PROGRAM OUT [--frame PNG] [--frame-at SEC:PNG]... [--dac dosbox|qemu|bochs] [--unpanned]
 //              [--no-mouse]
 //
 // --frame also writes the picture the adapter shows when the program ends,
@@ -10,9 +10,10 @@
 // --unpanned as an adapter shows them that ignores the Attribute
 // Controller's pixel panning (QEMU's standard VGA in the 256-colour mode),
 // its DAC values widened to 8 bits as DOSBox widens them (or, with --dac
-// qemu, as QEMU's VGA does), for comparison with a screenshot. --no-mouse
-// runs the program without a mouse driver, vector 0x33 at an IRET, as on a
-// PC whose BIOS sets every vector and no driver is loaded.
+// qemu or bochs, as QEMU's or Bochs's VGA does), for comparison with a
+// screenshot. --no-mouse runs the program without a mouse driver, vector
+// 0x33 at an IRET, as on a PC whose BIOS sets every vector and no driver
+// is loaded.
 #include "host/png.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/scanout.h"
@@ -51,9 +52,12 @@ uint8_t dosbox_expand(uint8_t v) { return static_cast<uint8_t>(v << 2 | v >> 4);
 // lowest bit repeated below, so that 0x3F is 255, 0x2A is 168 and 0x01 is 7.
 uint8_t qemu_expand(uint8_t v) { return static_cast<uint8_t>(v << 2 | (v & 1) * 3); }
 
+// How Bochs widens it: shifted up, the low two bits clear (0x3F is 252).
+uint8_t bochs_expand(uint8_t v) { return static_cast<uint8_t>(v << 2); }
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: dos-pc-run PROGRAM OUT [--frame PNG] [--frame-at SEC:PNG]... [--dac dosbox|qemu] "
+                 "usage: dos-pc-run PROGRAM OUT [--frame PNG] [--frame-at SEC:PNG]... [--dac dosbox|qemu|bochs] "
                  "[--unpanned] [--no-mouse]\nprograms:");
     for (const Program &p : programs)
         std::fprintf(stderr, " %s", p.name);
@@ -92,6 +96,8 @@ int main(int argc, char **argv) {
                 expand = dosbox_expand;
             else if (machine == "qemu")
                 expand = qemu_expand;
+            else if (machine == "bochs")
+                expand = bochs_expand;
             else
                 return usage();
         } else if (option == "--unpanned") {

@@ -21,6 +21,16 @@ void hold(uint16_t ticks) {
     }
 }
 
+// Holds the picture just set for 73 ticks (four seconds), saying half a
+// second into it which one it is (an empty section "showing NAME"), so
+// that a PC run instruction by instruction can be photographed then.
+void show(const char *name) {
+    hold(9);
+    dump::begin("showing", name);
+    dump::end();
+    hold(64);
+}
+
 // Page 0: bands of eight rows and a text in each; page 1: one-pixel
 // stripes across and a line every ten rows, so that a pixel's place shows;
 // page 2: a grid.
@@ -62,11 +72,11 @@ int main() {
     drawpages();
 
     xshowpage(PAGE1);
-    hold(73);
+    show("flipped");
     xsetview(static_cast<uint16_t>(PAGE1 + 37 * 80 + 5), 2);
-    hold(73);
+    show("panned");
     xsplitscreen(160);
-    hold(73);
+    show("split");
     xsplitscreen(240);
     xsetview(0, 0);
 

@@ -21,7 +21,9 @@
 #   --on TEXT:CMD    once the program's standard output holds TEXT, run the
 #                    shell command CMD with DISPLAY, WINDOW (Bochs's window)
 #                    and BOCHS_SHOT set: `$BOCHS_SHOT FILE` writes the
-#                    picture shown now to FILE. A program waiting for a key
+#                    picture shown now to FILE; BOCHS_PID is Bochs's process,
+#                    which `kill -STOP` holds at an instruction and
+#                    `kill -CONT` lets go on. A program waiting for a key
 #                    gets one from `xdotool key --window $WINDOW space`.
 #                    The commands run one at a time, in the order their
 #                    texts appear; one that fails ends the run (status 125)
@@ -127,11 +129,14 @@ truncate -s $((16 * 63 * 512)) "$work/disk.img"
 printf "\\x$([ -n "$end_shot" ] && echo 00 || echo 01)" |
   dd of="$work/disk.img" bs=1 seek=507 conv=notrunc status=none
 
+# The window is redrawn by the emulated clock (realtime=0), as everything
+# else runs, so what it shows at a moment of the program is the same on
+# every run.
 cat > "$work/bochsrc" <<EOF
 megs: 16
 romimage: file=$bios
 vgaromimage: file=$vgabios
-vga: extension=vbe
+vga: extension=vbe, update_freq=10, realtime=0
 ata0-master: type=disk, path="$work/disk.img", mode=flat, cylinders=1, heads=16, spt=63
 boot: disk
 display_library: x
@@ -184,7 +189,7 @@ done
 if [ -z "$window" ]; then
   fail "no Bochs window on $DISPLAY within 10 s"
 fi
-export WINDOW=$window BOCHS_SHOT="$here/shot.sh $window"
+export BOCHS_PID=$bochs_pid WINDOW=$window BOCHS_SHOT="$here/shot.sh $window"
 
 # The moments and texts in order: screenshots at their seconds, commands
 # once their text has come.
