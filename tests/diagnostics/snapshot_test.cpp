@@ -169,9 +169,9 @@ TEST(PlanesPicture, EveryByteAndTheMarks) {
 // The demo's snapshot after the first click: its state and planes agree
 // with the machine the picture was taken of.
 TEST(DemoSnapshot, StateAndPlanesOfTheShownCursor) {
-    inspect::Outcome r = inspect::run_binary(MODEX_DEMO, {}, nullptr);
+    diag::Outcome r = diag::run_binary(MODEX_DEMO, {}, nullptr);
     ASSERT_EQ(r.status, 0) << r.err;
-    std::map<std::string, std::string> s = parse_state(inspect::slurp(r.dir / "shape-1.state.txt"));
+    std::map<std::string, std::string> s = parse_state(diag::slurp(r.dir / "shape-1.state.txt"));
     const std::map<std::string, std::string> want = {
         {"Misc Output", "E3"},          {"SEQ 02 Map Mask", "0F"},   {"SEQ 04 Memory Mode", "06"},
         {"GC 08 Bit Mask", "FF"},       {"CRTC 06 Vertical Total", "0D"}, {"CRTC 09 Maximum Scan Line", "41"},
@@ -209,9 +209,9 @@ TEST(DemoSnapshot, StateAndPlanesOfTheShownCursor) {
 // The same files with and without a trace: the trace only looks. The
 // trace names the user's main, the libraries' routines and the handler.
 TEST(Trace, ChangesNothingOfTheRun) {
-    inspect::Outcome plain = inspect::run_binary(MODEX_DEMO, {}, nullptr);
+    diag::Outcome plain = diag::run_binary(MODEX_DEMO, {}, nullptr);
     fs::path trace = plain.dir.parent_path() / "trace.txt";
-    inspect::Outcome traced = inspect::run_binary(MODEX_DEMO, {"--trace", trace.string()}, nullptr);
+    diag::Outcome traced = diag::run_binary(MODEX_DEMO, {"--trace", trace.string()}, nullptr);
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_EQ(traced.status, 0) << traced.err;
     int files = 0;
@@ -219,11 +219,11 @@ TEST(Trace, ChangesNothingOfTheRun) {
         SCOPED_TRACE(e.path().filename());
         fs::path other = traced.dir / e.path().filename();
         ASSERT_TRUE(fs::exists(other));
-        EXPECT_TRUE(inspect::slurp(e.path()) == inspect::slurp(other));
+        EXPECT_TRUE(diag::slurp(e.path()) == diag::slurp(other));
         files++;
     }
     EXPECT_EQ(files, 2 + 3 * 4);  // final.png, demo.gif; three files a snapshot
-    std::string t = inspect::slurp(trace);
+    std::string t = diag::slurp(trace);
     for (const char *line : {"\twait\t-\tEA60\t-\tmain\n", "\tout16\t3CE\t0008\tGC 08 Bit Mask\tMCursorDisplay\n",
                              "\tint\t33\t000C\t-\tminitialize\n", "\tint\t10\t0013\t-\tsetmode\n"})
         EXPECT_NE(t.find(line), std::string::npos) << line;
@@ -232,7 +232,7 @@ TEST(Trace, ChangesNothingOfTheRun) {
 // A signal that ends the run removes the trace begun, as the runner's other
 // unfinished files: the run is stopped once the trace file is seen.
 TEST(Trace, RemovedWhenASignalEndsTheRun) {
-    fs::path work = fs::temp_directory_path() / ("modex-inspect-signal-" + std::to_string(getpid()));
+    fs::path work = fs::temp_directory_path() / ("modex-diagnostics-signal-" + std::to_string(getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
     std::ofstream(work / "long.mouse") << "1 move 10 10\n600 press right\n";
@@ -271,13 +271,13 @@ TEST(Trace, RemovedWhenASignalEndsTheRun) {
 // --trace-only and the time window through the runner's options; bad
 // values refused before anything runs.
 TEST(Trace, OptionsOfTheRunner) {
-    inspect::Outcome r0 = inspect::run_binary(MODEX_DEMO, {}, nullptr);
+    diag::Outcome r0 = diag::run_binary(MODEX_DEMO, {}, nullptr);
     fs::path trace = r0.dir.parent_path() / "ports.txt";
-    inspect::Outcome r = inspect::run_binary(
+    diag::Outcome r = diag::run_binary(
         MODEX_DEMO, {"--trace", trace.string(), "--trace-only", "vga", "--trace-from", "4.5", "--trace-to", "5.5"},
         nullptr);
     ASSERT_EQ(r.status, 0) << r.err;
-    std::stringstream in(inspect::slurp(trace));
+    std::stringstream in(diag::slurp(trace));
     int lines = 0;
     for (std::string line; std::getline(in, line); lines++) {
         std::string time = line.substr(0, line.find('\t'));
@@ -298,7 +298,7 @@ TEST(Trace, OptionsOfTheRunner) {
         {"--trace", fs::temp_directory_path().string()},  // a folder
     };
     for (const auto &args : bad) {
-        inspect::Outcome b = inspect::run_binary(MODEX_DEMO, args, nullptr);
+        diag::Outcome b = diag::run_binary(MODEX_DEMO, args, nullptr);
         EXPECT_NE(b.status, 0) << args[0];
         EXPECT_FALSE(fs::exists(b.dir / "demo.gif")) << args[0];
     }

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace inspect {
+namespace diag {
 
 namespace fs = std::filesystem;
 
@@ -25,7 +25,7 @@ std::vector<std::string> command(Outcome &r, const std::string &name, const std:
                                  const char *script) {
     static int runs = 0;
     fs::path work =
-        fs::temp_directory_path() / ("modex-inspect-test-" + std::to_string(getpid())) / std::to_string(++runs);
+        fs::temp_directory_path() / ("modex-diagnostics-test-" + std::to_string(getpid())) / std::to_string(++runs);
     fs::remove_all(work);
     fs::create_directories(work);
     r.dir = work / "out";
@@ -92,4 +92,4 @@ std::string slurp(const fs::path &p) {
     return s.str();
 }
 
-} // namespace inspect
+} // namespace diag

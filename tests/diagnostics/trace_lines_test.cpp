@@ -99,9 +99,9 @@ TEST_F(Traced, KnownCallsGiveTheirLines) {
           {"out8", "3C9", "02", "DAC data", "chgcolor"},
           {"out8", "3C9", "3F", "DAC data", "chgcolor"}}},
         {"an INT 0x33 call", [] { setmpos(10, 20); }, {{"int", "33", "0004", "-", "mousedriver"}}},
-        {"a wait of 60 ms", [] { inspect::waits(); }, {{"wait", "-", "EA60", "-", "inspect::waits"}}},
-        {"the program's own access", [] { inspect::plots_itself(); },
-         {{"write8", "A000:0007", "09", "-", "inspect::plots_itself"}}},
+        {"a wait of 60 ms", [] { diag::waits(); }, {{"wait", "-", "EA60", "-", "diag::waits"}}},
+        {"the program's own access", [] { diag::plots_itself(); },
+         {{"write8", "A000:0007", "09", "-", "diag::plots_itself"}}},
         {"a read of the retrace bit", [] { inportb(0x3DA); }, {{"in8", "3DA", "00", "Input Status 1", "-"}}},
     };
     for (const Case &c : cases) {
@@ -132,13 +132,13 @@ TEST_F(Traced, InterruptShowsItsHandlersRoutines) {
     sim::Machine &bus = sim::pc();
     start();
     bus.interrupt_after(1, [&bus] { sim::mouse_move_to(bus, 200, 100, 0); });
-    inspect::plots_itself();
+    diag::plots_itself();
     std::vector<Fields> got = lines();
     ASSERT_GT(got.size(), 10u);
     EXPECT_EQ(got.front()[1], "cli");
     EXPECT_EQ(got.front()[5], "MCursorDisplay");
     EXPECT_EQ((Fields(got.back().begin() + 1, got.back().end())),
-              (Fields{"write8", "A000:0007", "09", "-", "inspect::plots_itself"}));
+              (Fields{"write8", "A000:0007", "09", "-", "diag::plots_itself"}));
     std::set<std::string> handler;
     for (size_t i = 0; i + 1 < got.size(); i++)
         handler.insert(got[i][5]);
@@ -172,7 +172,7 @@ TEST_F(Traced, FiltersKeepWhatTheyName) {
         peek(0x0040, 0x006C);  // not video memory
         xgetpix(1, 1, 0);
         setmpos(1, 1);
-        inspect::waits();
+        diag::waits();
         disable();
         enable();
         std::set<std::string> ops;
@@ -211,7 +211,7 @@ TEST(Symbols, NamesAsTheSourceWritesThem) {
     } cases[] = {
         {"xbar(short, short, short, short, unsigned short, unsigned short)", "xbar"},
         {"(anonymous namespace)::paint(unsigned short, unsigned short)", "paint"},
-        {"inspect::spins_until(bool const volatile&)", "inspect::spins_until"},
+        {"diag::spins_until(bool const volatile&)", "diag::spins_until"},
         {"Sprite::draw() const", "Sprite::draw"},
         {"Sprite::operator()(int) &&", "Sprite::operator()"},
         {"void twice<int>(int)", "twice<int>"},
@@ -230,11 +230,11 @@ TEST(Symbols, FunctionsOfThisProgram) {
     ASSERT_TRUE(s.load(error)) << error;
     EXPECT_EQ(s.name(reinterpret_cast<const void *>(&xbar)), "xbar");
     EXPECT_EQ(s.name(reinterpret_cast<const void *>(&MCursorDisplay)), "MCursorDisplay");
-    EXPECT_EQ(s.name(reinterpret_cast<const void *>(&inspect::leaves_handler)), "inspect::leaves_handler");
+    EXPECT_EQ(s.name(reinterpret_cast<const void *>(&diag::leaves_handler)), "diag::leaves_handler");
     // an address inside a function names it too
     EXPECT_EQ(s.name(reinterpret_cast<const char *>(&xbar) + 4), "xbar");
-    s.alias(reinterpret_cast<const void *>(&inspect::leaves_handler), "main");
-    EXPECT_EQ(s.name(reinterpret_cast<const void *>(&inspect::leaves_handler)), "main");
+    s.alias(reinterpret_cast<const void *>(&diag::leaves_handler), "main");
+    EXPECT_EQ(s.name(reinterpret_cast<const void *>(&diag::leaves_handler)), "main");
     EXPECT_EQ(s.name(nullptr), "-");
 }
 

@@ -1,12 +1,12 @@
 // Small programs for the trace and the contract checker, compiled as
 // program code (instrumented like the libraries): each known by what it
 // does, most of them breaking one rule of the mouse library's contract.
-#ifndef TESTS_INSPECT_PROGRAMS_H
-#define TESTS_INSPECT_PROGRAMS_H
+#ifndef TESTS_DIAG_PROGRAMS_H
+#define TESTS_DIAG_PROGRAMS_H
 
 #include <stdint.h>
 
-namespace inspect {
+namespace diag {
 
 // Pieces of program code for the trace's function column.
 void plots_itself();                  // pokeb(A000:0007, 09) of its own
@@ -25,6 +25,6 @@ int pokes_into_savearea();   // one byte at A000:FFA0, plane 3, the cursor hidde
 int leaves_map_mask();       // one plane in the Map Mask, then waits for the mouse
 int leaves_handler();        // ends without muninitialize
 
-} // namespace inspect
+} // namespace diag
 
 #endif

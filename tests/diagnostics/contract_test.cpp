@@ -24,10 +24,10 @@
 
 namespace {
 
-using inspect::Outcome;
-using inspect::run;
-using inspect::two_moves;
-using inspect::warnings;
+using diag::Outcome;
+using diag::run;
+using diag::two_moves;
+using diag::warnings;
 
 struct Breach {
     const char *program;
@@ -36,29 +36,29 @@ struct Breach {
 };
 
 const Breach breaches[] = {
-    {"pokes", inspect::pokes_while_shown,
+    {"pokes", diag::pokes_while_shown,
      {{"video memory written while the mouse cursor is shown", ": main at ", " µs: write8 A000:0050 05"}}},
-    {"bar", inspect::bar_while_shown,
+    {"bar", diag::bar_while_shown,
      {{"a VGA register written while the mouse cursor is shown", ": xbar (called from main) at ",
        "out8 3C4 02 (SEQ index)"},
       {"video memory written while the mouse cursor is shown", ": xbar (called from main) at ",
        "write8 A000:0322 04"}}},
-    {"palette", inspect::palette_while_shown,
+    {"palette", diag::palette_while_shown,
      {{"a VGA register written while the mouse cursor is shown", ": chgcolor (called from main) at ",
        "out8 3C8 04 (DAC write index)"}}},
-    {"modeset", inspect::mode_set_while_shown,
+    {"modeset", diag::mode_set_while_shown,
      {{"a video mode set while the mouse cursor is shown", ": setmode (called from settext) at ", "int 10 0003"}}},
-    {"cells", inspect::scribbles_on_cells,
+    {"cells", diag::scribbles_on_cells,
      {{"the mouse library's cell CURSCOLOR (A000:FF9B) written outside the library",
-       ": inspect::scribble (called from main) at ", "write8 A000:FF9B 2A"}}},
-    {"savearea", inspect::pokes_into_savearea,
+       ": diag::scribble (called from main) at ", "write8 A000:FF9B 2A"}}},
+    {"savearea", diag::pokes_into_savearea,
      {{"the mouse library's cell SAVEAREA (A000:FF9F to A000:FFB6) written outside the library", ": main at ",
        "write8 A000:FFA0 01"}}},
-    {"mapmask", inspect::leaves_map_mask,
+    {"mapmask", diag::leaves_map_mask,
      {{"a VGA register written while the mouse cursor is shown", ": main at ", "out16 3C4 0102 (SEQ 02 Map Mask)"},
       {"the mouse handler came in with the Map Mask at 01, not all four planes (0F)",
-       "it interrupted: inspect::await_mouse (called from main) at ", "out16 3C4 0102 (SEQ 02 Map Mask) in main at "}}},
-    {"handler", inspect::leaves_handler,
+       "it interrupted: diag::await_mouse (called from main) at ", "out16 3C4 0102 (SEQ 02 Map Mask) in main at "}}},
+    {"handler", diag::leaves_handler,
      {{"the program ended with its mouse event handler still installed; on a PC the driver would go on calling "
        "into freed memory"}}},
 };
@@ -109,11 +109,11 @@ TEST(Contract, StrictStopsAtTheFirstNoCheckSaysNothing) {
 
 // Stopped by --strict, the trace ends with the access that was the fault.
 TEST(Contract, StrictTraceEndsAtTheFault) {
-    Outcome first = run("pokes", inspect::pokes_while_shown, {});
+    Outcome first = run("pokes", diag::pokes_while_shown, {});
     std::string trace = (first.dir.parent_path() / "trace.txt").string();
-    Outcome r = run("pokes", inspect::pokes_while_shown, {"--strict", "--trace", trace});
+    Outcome r = run("pokes", diag::pokes_while_shown, {"--strict", "--trace", trace});
     EXPECT_EQ(r.status, host::EXIT_STRICT) << r.err;
-    std::string t = inspect::slurp(trace);
+    std::string t = diag::slurp(trace);
     ASSERT_GT(t.size(), 1u);
     std::string last = t.substr(t.rfind('\n', t.size() - 2) + 1);
     EXPECT_NE(last.find("\twrite8\tA000:0050\t05\t-\tmain\n"), std::string::npos) << last;
@@ -127,14 +127,14 @@ TEST(Contract, KeptByTheDemoTheExamplesAndAProgramThatHides) {
         host::ProgramEntry entry;  // or the executable:
         const char *binary;
         const char *script;
-    } programs[] = {{"keeps", inspect::keeps_the_contract, nullptr, two_moves},
+    } programs[] = {{"keeps", diag::keeps_the_contract, nullptr, two_moves},
                     {"hello", nullptr, MODEX_HELLO, nullptr},
                     {"scroller", nullptr, MODEX_SCROLLER, nullptr},
                     {"modex-demo", nullptr, MODEX_DEMO, nullptr}};
     for (const auto &p : programs)
         for (std::vector<std::string> args : {std::vector<std::string>{}, {"--strict"}}) {
             SCOPED_TRACE(std::string(p.name) + (args.empty() ? "" : " --strict"));
-            Outcome r = p.entry ? run(p.name, p.entry, args, p.script) : inspect::run_binary(p.binary, args, p.script);
+            Outcome r = p.entry ? run(p.name, p.entry, args, p.script) : diag::run_binary(p.binary, args, p.script);
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_TRUE(warnings(r.err).empty()) << r.err;
         }

@@ -1,7 +1,7 @@
 // Runs of a program through the runner in this process, headless, with
 // what they wrote to standard error and into their folder.
-#ifndef TESTS_INSPECT_RUNS_H
-#define TESTS_INSPECT_RUNS_H
+#ifndef TESTS_DIAG_RUNS_H
+#define TESTS_DIAG_RUNS_H
 
 #include "host/runner.h"
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace inspect {
+namespace diag {
 
 struct Outcome {
     int status = -1;
@@ -35,6 +35,6 @@ std::vector<std::string> warnings(const std::string &err);
 
 std::string slurp(const std::filesystem::path &p);
 
-} // namespace inspect
+} // namespace diag
 
 #endif

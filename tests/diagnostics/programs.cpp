@@ -4,7 +4,7 @@
 #include "mouse/mouse.h"
 #include "platform/pc.h"
 
-namespace inspect {
+namespace diag {
 
 void plots_itself() { pokeb(0xA000, 0x0007, 0x09); }
 
@@ -117,4 +117,4 @@ int leaves_handler() {
     return 0;
 }
 
-} // namespace inspect
+} // namespace diag
