@@ -24,24 +24,12 @@ mode=${1:?mode}; work=${2:?work folder}
 shift 2
 [ "$mode" != views ] || exec bash "$(dirname "$0")/views.sh" bochs "$work" "$@"
 
-if ! command -v bochs >/dev/null; then
-  echo "SKIPPED: bochs is not installed (Debian packages bochs, bochs-x, bochsbios, vgabios; ./test.sh installs them)"
-  exit 77
-fi
-if [ "$mode" != await ]; then
-  rm -rf "$work"
-  mkdir -p "$work"
-fi
+source "$(dirname "$0")/prepare.sh"
+need_pc bochs "Debian packages bochs, bochs-x, bochsbios, vgabios"
+[ "$mode" = await ] || fresh_work "$work"
 
 bochs_status=0
 run_bochs() { "$BOCHS_RUN" --quiet --dir "$work/bochs" --timeout 120 "$@" || bochs_status=$?; }
-
-need_com() {
-  if [ ! -f "$1" ]; then
-    echo "FAIL: $1 is missing: build the DOS programs first (cmake --build <build> --target dos)"
-    exit 1
-  fi
-}
 
 case $mode in
 dump)

@@ -37,17 +37,10 @@ esac
 work=${2:?work folder}; program=${3:?program}; com=${4:?COM file}
 shift 4
 
-if ! command -v dosbox >/dev/null; then
-  echo "SKIPPED: dosbox is not installed (Debian package dosbox; ./test.sh installs it)"
-  exit 77
-fi
-if [ ! -f "$com" ]; then
-  echo "FAIL: $com is missing: build the DOS programs first (cmake --build <build> --target dos)"
-  exit 1
-fi
-
-rm -rf "$work"
-mkdir -p "$work"
+source "$(dirname "$0")/prepare.sh"
+need_pc dosbox "Debian package dosbox"
+need_com "$com"
+fresh_work "$work"
 
 case $mode in
 dump)

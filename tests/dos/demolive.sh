@@ -42,16 +42,10 @@ fi
 
 work=${1:?work folder}; com=${2:?COM file}
 
-if ! command -v dosbox >/dev/null; then
-  echo "SKIPPED: dosbox is not installed (Debian package dosbox; ./test.sh installs it)"
-  exit 77
-fi
-if [ ! -f "$com" ]; then
-  echo "FAIL: $com is missing: build the DOS programs first (cmake --build <build> --target dos)"
-  exit 1
-fi
-rm -rf "$work"
-mkdir -p "$work"
+source "$(dirname "$0")/prepare.sh"
+need_pc dosbox "Debian package dosbox"
+need_com "$com"
+fresh_work "$work"
 
 # The virtual PC's frames: after the fade (about 3.9 s), the k-th left
 # click at 5 + k s, its snapshot half a second later.

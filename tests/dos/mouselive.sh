@@ -39,16 +39,10 @@ fi
 work=${1:?work folder}; com=${2:?COM file}
 start_position="160 120"  # live::START_X, START_Y
 
-if ! command -v dosbox >/dev/null; then
-  echo "SKIPPED: dosbox is not installed (Debian package dosbox; ./test.sh installs it)"
-  exit 77
-fi
-if [ ! -f "$com" ]; then
-  echo "FAIL: $com is missing: build the DOS programs first (cmake --build <build> --target dos)"
-  exit 1
-fi
-rm -rf "$work"
-mkdir -p "$work"
+source "$(dirname "$0")/prepare.sh"
+need_pc dosbox "Debian package dosbox"
+need_com "$com"
+fresh_work "$work"
 if ! "$DOS_CURSOR_FRAME" $start_position "$work/start.png"; then
   echo "FAIL: dos-cursor-frame $start_position"
   exit 1

@@ -31,23 +31,13 @@ mode=${1:?mode}
 work=${2:?work folder}
 shift 2
 
-if ! command -v "${QEMU:-qemu-system-i386}" >/dev/null; then
-  echo "SKIPPED: ${QEMU:-qemu-system-i386} is not installed (Debian package qemu-system-x86; ./test.sh installs it)"
-  exit 77
-fi
-rm -rf "$work"
-mkdir -p "$work"
+source "$(dirname "$0")/prepare.sh"
+need_pc "${QEMU:-qemu-system-i386}" "Debian package qemu-system-x86"
+fresh_work "$work"
 
 # QEMU's run, its status in qemu_status.
 qemu_status=0
 run_qemu() { "$QEMU_RUN" --quiet --dir "$work/qemu" --timeout 120 "$@" || qemu_status=$?; }
-
-need_com() {
-  if [ ! -f "$1" ]; then
-    echo "FAIL: $1 is missing: build the DOS programs first (cmake --build <build> --target dos)"
-    exit 1
-  fi
-}
 
 # 320x240 levels of a picture: each channel's 6-bit DAC value, which every
 # widening keeps in the top bits; the given rectangles black.

@@ -12,17 +12,10 @@ set -euo pipefail
 work=${1:?work folder}; com=${2:?COM file}
 tolerance=2
 
-if ! command -v dosbox >/dev/null; then
-  echo "SKIPPED: dosbox is not installed (Debian package dosbox; ./test.sh installs it)"
-  exit 77
-fi
-if [ ! -f "$com" ]; then
-  echo "FAIL: $com is missing: build the DOS programs first (cmake --build <build> --target dos)"
-  exit 1
-fi
-
-rm -rf "$work"
-mkdir -p "$work"
+source "$(dirname "$0")/prepare.sh"
+need_pc dosbox "Debian package dosbox"
+need_com "$com"
+fresh_work "$work"
 "$DOS_PC_RUN" retrace "$work/pc.txt"
 "$DOSBOX_RUN" --quiet --dir "$work/c" --stdout OUT.TXT --timeout 120 "$com"
 tr -d '\r' <"$work/c/OUT.TXT" >"$work/dosbox.txt"

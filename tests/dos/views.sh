@@ -52,21 +52,15 @@ fi
 
 machine=${1:?dosbox, qemu or bochs}; work=${2:?work folder}; com=${3:?VIEWS.COM}
 case $machine in
-dosbox) need=dosbox; pc_options=(--dac dosbox) ;;
-qemu) need=${QEMU:-qemu-system-i386}; pc_options=(--dac qemu --unpanned --no-mouse) ;;
-bochs) need=bochs; pc_options=(--dac bochs --unpanned --no-mouse) ;;
+dosbox) need=dosbox packages="Debian package dosbox"; pc_options=(--dac dosbox) ;;
+qemu) need=${QEMU:-qemu-system-i386} packages="Debian package qemu-system-x86"; pc_options=(--dac qemu --unpanned --no-mouse) ;;
+bochs) need=bochs packages="Debian packages bochs, bochs-x, bochsbios, vgabios"; pc_options=(--dac bochs --unpanned --no-mouse) ;;
 *) echo "views.sh: unknown PC $machine" >&2; exit 2 ;;
 esac
-if ! command -v "$need" >/dev/null; then
-  echo "SKIPPED: $need is not installed (./test.sh installs it)"
-  exit 77
-fi
-if [ ! -f "$com" ]; then
-  echo "FAIL: $com is missing: build the DOS programs first (cmake --build <build> --target dos)"
-  exit 1
-fi
-rm -rf "$work"
-mkdir -p "$work"
+source "$(dirname "$0")/prepare.sh"
+need_pc "$need" "$packages"
+need_com "$com"
+fresh_work "$work"
 
 phases=(flipped panned split)
 frames=()
