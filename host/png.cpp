@@ -57,6 +57,24 @@ bool encode_png(Sink *sink, int width, int height, const uint8_t *rows) {
 
 } // namespace
 
+bool read_png(const std::string &path, Picture &picture, std::string &error) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        error = printable(path) + ": " + image.message;
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+        error = printable(path) + ": " + image.message;
+        return false;
+    }
+    return true;
+}
+
 bool write_png(const sim::Frame &frame, const std::string &path, std::string &error) {
     if (frame.width <= 0 || frame.height <= 0) {
         error = printable(path) + ": no picture to write (the adapter is not in a graphics mode)";

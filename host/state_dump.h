@@ -5,6 +5,7 @@
 #ifndef HOST_STATE_DUMP_H
 #define HOST_STATE_DUMP_H
 
+#include "host/png.h"
 #include "platform/sim/machine.h"
 
 #include <stdint.h>
@@ -44,11 +45,6 @@ constexpr uint8_t mark_page[3] = {0, 200, 0}, mark_offscreen[3] = {96, 96, 96}, 
 // Plane offsets the adapter shows now (all false in a text mode).
 std::vector<bool> displayed_offsets(const sim::Vga &vga);
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t *at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
 Picture planes_picture(const sim::Machine &bus);
 bool write_planes(const sim::Machine &bus, const std::string &path, std::string &error);
 

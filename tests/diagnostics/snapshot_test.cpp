@@ -11,7 +11,6 @@
 #include "platform/sim/scanout.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -54,18 +53,9 @@ std::string hex2(unsigned v) {
 
 host::Picture read_png(const fs::path &path) {
     host::Picture p;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        ADD_FAILURE() << path << ": " << image.message;
-        return p;
-    }
-    image.format = PNG_FORMAT_RGB;
-    p.width = static_cast<int>(image.width);
-    p.height = static_cast<int>(image.height);
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr))
-        ADD_FAILURE() << path << ": " << image.message;
+    std::string error;
+    if (!host::read_png(path, p, error))
+        ADD_FAILURE() << error;
     return p;
 }
 

@@ -1,11 +1,11 @@
 // The demonstration program and programs of one's own through the
 // runner, headless, as a user runs them: mouse scripts in, pictures,
 // messages, exit statuses and signals out.
+#include "host/png.h"
 #include "host/script.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -74,27 +74,13 @@ Outcome demo(const std::string &name, const char *script, const std::string &arg
     return headless(MODEX_DEMO, name, script, args);
 }
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    bool operator==(const Picture &) const = default;
-    const uint8_t *at(int x, int y) const { return &rgb[3 * (static_cast<size_t>(y) * width + x)]; }
-};
+using host::Picture;
 
 Picture read_png(const fs::path &path) {
     Picture p;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        ADD_FAILURE() << path << ": " << image.message;
-        return p;
-    }
-    image.format = PNG_FORMAT_RGB;
-    p.width = static_cast<int>(image.width);
-    p.height = static_cast<int>(image.height);
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr))
-        ADD_FAILURE() << path << ": " << image.message;
+    std::string error;
+    if (!host::read_png(path, p, error))
+        ADD_FAILURE() << error;
     return p;
 }
 
