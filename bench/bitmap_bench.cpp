@@ -19,6 +19,7 @@
 // A bound missed fails the run.
 #include "graphics/modex.h"
 #include "graphics/modexplus.h"
+#include "bench/bounds.h"
 #include "platform/sim/bus.h"
 
 #include <benchmark/benchmark.h>
@@ -29,15 +30,11 @@
 
 namespace {
 
-sim::Bus &machine() {
-    static bool ready = false;
-    if (!ready) {
-        sim::power_on();
-        setmodex();
-        ready = true;
-    }
-    return sim::pc();
-}
+using bench::check;
+using bench::Kind;
+using bench::num;
+
+sim::Machine &machine() { return bench::planar_machine(); }
 
 struct Profile {
     uint64_t video_reads = 0, video_writes = 0, port_writes = 0, map_mask = 0, accesses = 0;
@@ -67,24 +64,6 @@ template <typename F> Profile profile(F &&call) {
     return p;
 }
 
-enum class Kind { AtMost, Exactly };
-struct Check {
-    std::string benchmark, measure;
-    double value, bound;
-    Kind kind;
-    bool ok() const { return kind == Kind::AtMost ? value <= bound : value == bound; }
-};
-std::vector<Check> checks;
-
-void check(benchmark::State &state, const std::string &name, const std::string &measure, double value,
-           double bound, Kind kind) {
-    state.counters[measure] = value;
-    for (const Check &c : checks)
-        if (c.benchmark == name && c.measure == measure)
-            return;
-    checks.push_back({name, measure, value, bound, kind});
-}
-
 template <typename F> Profile run(benchmark::State &state, F &&call) {
     Profile p = profile(call);
     for (auto _ : state)
@@ -93,8 +72,6 @@ template <typename F> Profile run(benchmark::State &state, F &&call) {
     state.counters["accesses"] = static_cast<double>(p.accesses);
     return p;
 }
-
-double num(uint64_t n) { return static_cast<double>(n); }
 
 void BM_xcopyrect_page_aligned(benchmark::State &state) {
     machine();
@@ -197,14 +174,5 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    bool all_ok = true;
-    std::printf("\n%-26s %-22s %9s %9s\n", "call", "per call", "measured", "bound");
-    for (const Check &c : checks) {
-        std::printf("%-26s %-22s %9.2f %s%7.2f  %s\n", c.benchmark.c_str(), c.measure.c_str(), c.value,
-                    c.kind == Kind::AtMost ? "<=" : "==", c.bound, c.ok() ? "ok" : "MISSED");
-        all_ok = all_ok && c.ok();
-    }
-    if (!all_ok)
-        std::printf("\nbitmap-bench: a call missed a bound (MISSED above)\n");
-    return all_ok ? 0 : 1;
+    return bench::report_checks("bitmap-bench", "call") ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 // A copy is a read of video memory followed by a write that stores the
 // latches it loaded; a write that follows no read is counted apart and
 // must not occur. A bound missed fails the run.
+#include "bench/bounds.h"
 #include "graphics/modex.h"
 #include "mouse/mouse.h"
 #include "platform/sim/bus.h"
@@ -76,20 +77,8 @@ Profile classify(const std::vector<sim::Access> &events) {
     return p;
 }
 
-struct Check {
-    std::string benchmark, measure;
-    double value, bound;
-    bool ok() const { return value <= bound; }
-};
-std::vector<Check> checks;
-
 void check(benchmark::State &state, const std::string &name, const char *measure, uint64_t value, double bound) {
-    state.counters[measure] = static_cast<double>(value);
-    state.counters[std::string(measure) + "_max"] = bound;
-    for (const Check &c : checks)
-        if (c.benchmark == name && c.measure == measure)
-            return;
-    checks.push_back({name, measure, static_cast<double>(value), bound});
+    bench::check(state, name, measure, bench::num(value), bound);
 }
 
 // From (x1, y1), where the cursor is put first, to (x2, y2): one traced
@@ -136,16 +125,5 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    bool all_ok = true;
-    if (!checks.empty()) {
-        std::printf("\n%-24s %-20s %9s %9s\n", "handler call", "per call", "measured", "bound");
-        for (const Check &c : checks) {
-            std::printf("%-24s %-20s %9.0f %s%7.0f  %s\n", c.benchmark.c_str(), c.measure.c_str(), c.value, "<=",
-                        c.bound, c.ok() ? "ok" : "MISSED");
-            all_ok = all_ok && c.ok();
-        }
-        if (!all_ok)
-            std::printf("\ncursor-bench: a handler call exceeded a bound (MISSED above)\n");
-    }
-    return all_ok ? 0 : 1;
+    return bench::report_checks("cursor-bench", "handler call") ? 0 : 1;
 }

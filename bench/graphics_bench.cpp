@@ -5,6 +5,7 @@
 // Every benchmark first makes one traced call to count its accesses, then
 // times the routine with the trace's event list switched off. The counters
 // are per call; "accesses/s" is the virtual PC's access rate while timing.
+#include "bench/bounds.h"
 #include "graphics/modex.h"
 #include "platform/sim/machine.h"
 
@@ -22,17 +23,11 @@ namespace {
 // The demo's title line after its capital T: 37 characters.
 constexpr const char *title = "his is a test of the tavel and pointa";
 
-// The machine every benchmark runs on: powered on once with the configured
-// font and in the planar mode.
-sim::Machine &machine() {
-    static bool ready = false;
-    if (!ready) {
-        sim::power_on();
-        setmodex();
-        ready = true;
-    }
-    return sim::pc();
-}
+using bench::check;
+using bench::Kind;
+using bench::num;
+
+sim::Machine &machine() { return bench::planar_machine(); }
 
 // What one call did, from the trace.
 struct Profile {
@@ -79,28 +74,6 @@ template <typename F> Profile profile(F &&call) {
     return p;
 }
 
-double num(uint64_t n) { return static_cast<double>(n); }
-
-// A per-call measure held against its bound; all of them are printed
-// together once the benchmarks have run.
-enum class Kind { AtMost, Exactly };
-struct Check {
-    std::string benchmark, measure;
-    double value, bound;
-    Kind kind;
-    bool ok() const { return kind == Kind::AtMost ? value <= bound : value == bound; }
-};
-std::vector<Check> checks;
-
-void check(benchmark::State &state, const char *name, const std::string &measure, double value, double bound,
-           Kind kind) {
-    state.counters[measure] = value;
-    state.counters[measure + (kind == Kind::AtMost ? "_max" : "_want")] = bound;
-    for (const Check &c : checks)
-        if (c.benchmark == name && c.measure == measure)
-            return;
-    checks.push_back({name, measure, value, bound, kind});
-}
 
 // Profiles one call, times the routine and reports the counts.
 template <typename F> Profile run(benchmark::State &state, F &&call) {
@@ -280,14 +253,5 @@ int main(int argc, char **argv) {
         std::printf("ratio %s %.1f\n", r.first.c_str(), r.second);
 
     // Accesses per call against their bounds; a bound missed fails the run.
-    bool all_ok = true;
-    if (!checks.empty()) {
-        std::printf("\n%-28s %-26s %12s %12s  %s\n", "benchmark", "per call", "measured", "bound", "");
-        for (const Check &c : checks) {
-            std::printf("%-28s %-26s %12.3f %s%11.0f  %s\n", c.benchmark.c_str(), c.measure.c_str(), c.value,
-                        c.kind == Kind::AtMost ? "<=" : "==", c.bound, c.ok() ? "ok" : "MISSED");
-            all_ok = all_ok && c.ok();
-        }
-    }
-    return all_ok ? 0 : 1;
+    return bench::report_checks("graphics-bench", "benchmark") ? 0 : 1;
 }
