@@ -5,8 +5,8 @@
 namespace {
 
 // The part of plane block p of a bitmap at (x, y) that lies inside the
-// clipping rectangle: its bytes first..last (inclusive) of rows
-// top..bottom - 1, and the screen pixel column of its byte 0.
+// clipping rectangle: its bytes first..last (inclusive), and the screen
+// pixel column of byte first, the first drawn.
 struct Span {
     uint16_t first, last;
     int16_t column;
@@ -42,8 +42,17 @@ bool span(int16_t x, uint16_t p, int16_t c0, int16_t c1, Span *s) {
         return false;
     s->first = first;
     s->last = static_cast<uint16_t>((c1 - 1 - p) >> 2);
-    s->column = static_cast<int16_t>(x + p);
+    s->column = static_cast<int16_t>(x + p + 4 * first);  // inside, so no wrap
     return true;
+}
+
+// Bytes j of a bitmap row to the screen bytes from offset on; colour 0
+// left out when transparent.
+void putbytes(uint16_t offset, const uint8_t *src, uint16_t j, uint16_t last, bool transparent) {
+    for (; j <= last; j++, offset++) {
+        if (!transparent || src[j] != 0)
+            pokeb(VIDEO_SEG, offset, src[j]);
+    }
 }
 
 void put(int16_t x, int16_t y, const Bitmap *bm, uint16_t page, bool transparent) {
@@ -58,13 +67,21 @@ void put(int16_t x, int16_t y, const Bitmap *bm, uint16_t page, bool transparent
         if (!span(x, p, c0, c1, &s))
             continue;
         outportb(SEQ_DATA, static_cast<uint8_t>(1u << (s.column & 3)));  // the block's screen plane
+        // each byte at the offset of its own column: the bytes left of
+        // column 0 (a clipping rectangle that reaches past it) lie where
+        // the layout puts negative columns, apart from the rest
+        uint16_t neg = s.column < 0 ? static_cast<uint16_t>((3 - s.column) >> 2) : 0;
+        if (neg > s.last - s.first)
+            neg = static_cast<uint16_t>(s.last - s.first + 1);
+        uint16_t split = static_cast<uint16_t>(s.first + neg);  // the first byte at column 0 or on
         for (int16_t r = r0; r < r1; r++) {
-            uint16_t offset = static_cast<uint16_t>(pixoffset(s.column, static_cast<int16_t>(y + r), page) + s.first);
+            int16_t row = static_cast<int16_t>(y + r);
             const uint8_t *src = bm->pixels + p * planesize + static_cast<uint16_t>(r) * bw;
-            for (uint16_t j = s.first; j <= s.last; j++, offset++) {
-                if (!transparent || src[j] != 0)
-                    pokeb(VIDEO_SEG, offset, src[j]);
-            }
+            if (neg != 0)
+                putbytes(pixoffset(s.column, row, page), src, s.first, static_cast<uint16_t>(split - 1), transparent);
+            if (split <= s.last)
+                putbytes(pixoffset(static_cast<int16_t>(s.column + 4 * neg), row, page), src, split, s.last,
+                         transparent);
         }
     }
 }

@@ -50,16 +50,20 @@ static bool cliprow(int16_t y, uint16_t r) {
 }
 
 // A glyph that lies partly inside: chargen's writes limited to the rows
-// and planes inside.
+// and planes inside, each half-row byte at the offset of its pixels.
 static void clipglyph(int16_t left, int16_t y, uint16_t ch, uint16_t page, uint16_t color, uint8_t leftplanes,
                       uint8_t rightplanes) {
     uint16_t fontoff = peek(0x0000, 0x010C);
     uint16_t fontseg = peek(0x0000, 0x010E);
     uint16_t glyph = static_cast<uint16_t>(fontoff + 8 * (ch & 0xFF));
-    uint16_t offset = pixoffset(left, y, page);
+    // each half at the byte of its own columns: a half left of column 0
+    // lies where the layout puts negative columns, not next to the other
+    uint16_t loff = pixoffset(left, y, page);
+    uint16_t roff = pixoffset(static_cast<int16_t>(left + 4), y, page);
     uint8_t c = static_cast<uint8_t>(color);
     outportb(SEQ_INDEX, SEQ_MAP_MASK);
-    for (uint16_t r = 0; r < 8; r++, offset = static_cast<uint16_t>(offset + 80)) {
+    for (uint16_t r = 0; r < 8;
+         r++, loff = static_cast<uint16_t>(loff + 80), roff = static_cast<uint16_t>(roff + 80)) {
         if (!cliprow(y, r))
             continue;
         uint8_t b = peekb(fontseg, static_cast<uint16_t>(glyph + r));
@@ -67,11 +71,11 @@ static void clipglyph(int16_t left, int16_t y, uint16_t ch, uint16_t page, uint1
         uint8_t rmask = static_cast<uint8_t>((b >> 3 & 1) | (b >> 1 & 2) | (b << 1 & 4) | (b << 3 & 8));
         if (leftplanes) {
             outportb(SEQ_DATA, static_cast<uint8_t>(lmask & leftplanes));
-            pokeb(VIDEO_SEG, offset, c);
+            pokeb(VIDEO_SEG, loff, c);
         }
         if (rightplanes) {
             outportb(SEQ_DATA, static_cast<uint8_t>(rmask & rightplanes));
-            pokeb(VIDEO_SEG, static_cast<uint16_t>(offset + 1), c);
+            pokeb(VIDEO_SEG, roff, c);
         }
     }
     outport(GC_INDEX, 0xFF08);  // Bit Mask: CPU data to every bit

@@ -87,7 +87,8 @@ void xclipline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t page, ui
 // accesses; one wholly outside writes nothing; one in part is written row
 // by row, only its rows inside, each half-row byte once with the font's
 // mask limited to the planes inside (a byte with no plane inside is not
-// written), Sequencer index once, Bit Mask 0xFF at the end.
+// written) at the offset of its own screen columns (as xputpix puts them),
+// Sequencer index once, Bit Mask 0xFF at the end.
 void xcliptext(int16_t x, int16_t y, const char *text, int16_t maxlen, uint16_t page, uint16_t color);
 
 // --- bitmaps in planar order ---
@@ -106,12 +107,16 @@ struct Bitmap {
 inline uint16_t bitmapbytewidth(int16_t width) { return static_cast<uint16_t>(static_cast<uint16_t>(width + 3) >> 2); }
 
 // Draws the bitmap with its top-left pixel at (x, y), clipped: per plane
-// block one Map Mask write (Sequencer index once before), then its visible
-// bytes row by row, every pixel written, colour 0 too. Leaves Sequencer
-// index 0x02 and the Map Mask of the last plane drawn.
+// block with a visible part one Map Mask write (Sequencer index once
+// before), then its visible bytes row by row, every pixel written, colour
+// 0 too, each at the offset of its own screen column (as xputpix puts it).
+// Leaves Sequencer index 0x02 and the Map Mask of the last plane block with
+// a visible part.
 void xputbitmap(int16_t x, int16_t y, const Bitmap *bitmap, uint16_t page);
 
-// As xputbitmap, but pixels of colour 0 are not written (transparent).
+// As xputbitmap, with the same Map Mask writes, but pixels of colour 0 are
+// not written (transparent): a block whose visible pixels are all 0 still
+// has its Map Mask write, and may be the one whose Map Mask is left.
 void xputmasked(int16_t x, int16_t y, const Bitmap *bitmap, uint16_t page);
 
 // Reads the bitmap's width x height pixels from (x, y) into its pixels,
