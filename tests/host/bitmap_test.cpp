@@ -2,6 +2,7 @@
 // pixels they put against a pixel-by-pixel reference, every alignment,
 // clipping at every edge, overlapping copies, and their accesses.
 #include "graphics/modexplus.h"
+#include "bitmaps.h"
 #include "machine.h"
 
 #include <algorithm>
@@ -21,22 +22,6 @@ class Bitmaps : public Planar {
     void TearDown() override { xsetclip(0, 0, 320, 240); }
 };
 
-// A bitmap of its own storage, pixel (c, r) set by value(c, r).
-struct TestBitmap {
-    std::vector<uint8_t> store;
-    Bitmap bm;
-    template <typename F> TestBitmap(int16_t w, int16_t h, F value) : store(4u * bitmapbytewidth(w) * h, 0xEE) {
-        bm = {w, h, store.data()};
-        for (int r = 0; r < h; r++)
-            for (int c = 0; c < w; c++)
-                at(c, r) = value(c, r);
-    }
-    uint8_t &at(int c, int r) {
-        uint16_t bw = bitmapbytewidth(bm.width);
-        return store[static_cast<size_t>(c & 3) * bw * bm.height + static_cast<size_t>(r) * bw + c / 4];
-    }
-};
-
 // 9x7: not a multiple of four wide, colour 0 here and there.
 TestBitmap sprite() {
     return TestBitmap(9, 7, [](int c, int r) { return static_cast<uint8_t>((c + r) % 5 == 0 ? 0 : 16 + c + 10 * r); });
@@ -51,10 +36,6 @@ std::vector<uint8_t> area() {
     return a;
 }
 
-struct Rect {
-    int16_t x1, y1, x2, y2;
-    bool has(int x, int y) const { return x >= x1 && x < x2 && y >= y1 && y < y2; }
-};
 constexpr Rect inner = {10, 20, 50, 45};
 
 // xputbitmap and xputmasked at every position across each edge of the

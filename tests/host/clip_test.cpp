@@ -22,10 +22,6 @@ class Clipped : public Planar {
     void TearDown() override { xsetclip(0, 0, 320, 240); }
 };
 
-struct Rect {
-    int16_t x1, y1, x2, y2;
-    bool has(int x, int y) const { return x >= x1 && x < x2 && y >= y1 && y < y2; }
-};
 
 // A clipping rectangle inside the page, and coordinates on, next to and
 // across each of its edges.

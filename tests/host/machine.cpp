@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <string>
 
 namespace host {
 
@@ -112,6 +113,52 @@ std::vector<Pt> plotted_pixels(const std::vector<sim::Access> &events) {
         pixels.push_back({store.addr % 80 * 4 + p, store.addr / 80});
     }
     return pixels;
+}
+
+namespace {
+
+// Whether byte offset of plane p holds a pixel of r on the page at page:
+// a row y of r whose byte column there, (offset - page - 80y) modulo
+// 65536, is that of a column x of r in plane p.
+bool holds_pixel_of(int p, uint16_t offset, const Rect &r, uint16_t page) {
+    for (int y = r.y1; y < r.y2; y++) {
+        uint16_t col = static_cast<uint16_t>(offset - page - static_cast<uint16_t>(y) * 80u);
+        if (col >= 0x4000)
+            continue;  // no 16-bit column has it
+        int16_t x = static_cast<int16_t>(static_cast<uint16_t>(4 * col + p));
+        if (r.has(x, y))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+::testing::AssertionResult changed_only_inside(const std::vector<uint8_t> &before, const Rect &r, uint16_t page) {
+    if (before.size() != 4 * 65536u)
+        return ::testing::AssertionFailure() << "the picture before holds " << before.size() << " bytes, not 4 x 65536";
+    const sim::Vga &v = sim::pc().vga;
+    constexpr uint32_t chunk = 256;
+    int wrong = 0;
+    std::string first;  // the first few of them
+    for (int p = 0; p < 4; p++)
+        for (uint32_t o0 = 0; o0 < 65536; o0 += chunk) {
+            const uint8_t *now = &v.planes[p][o0], *was = &before[static_cast<size_t>(p) * 65536 + o0];
+            if (std::memcmp(now, was, chunk) == 0)
+                continue;
+            for (uint32_t k = 0; k < chunk; k++) {
+                uint16_t o = static_cast<uint16_t>(o0 + k);
+                if (now[k] == was[k] || holds_pixel_of(p, o, r, page))
+                    continue;
+                if (wrong++ < 4)
+                    first += "\n  plane " + std::to_string(p) + " offset " + std::to_string(o) + ": " +
+                             std::to_string(was[k]) + " -> " + std::to_string(now[k]);
+            }
+        }
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " bytes outside (" << r.x1 << ", " << r.y1 << ")-(" << r.x2
+                                         << ", " << r.y2 << ") of the page at " << page << " changed:" << first;
 }
 
 std::vector<uint8_t> Machine::planes() {

@@ -62,6 +62,18 @@ void PrintTo(const Pt &p, std::ostream *os);
 // access in between fails the test.
 std::vector<Pt> plotted_pixels(const std::vector<sim::Access> &events);
 
+// A rectangle of pixels: x1 <= x < x2, y1 <= y < y2.
+struct Rect {
+    int16_t x1, y1, x2, y2;
+    bool has(int x, int y) const { return x >= x1 && x < x2 && y >= y1 && y < y2; }
+};
+
+// Every byte of the four planes, the whole 64 KB of each, that differs from
+// before (a picture from Machine::planes()) is a pixel of r on the page at
+// page, where the layout puts it: nothing outside the rectangle changed.
+::testing::AssertionResult changed_only_inside(const std::vector<uint8_t> &before, const Rect &r,
+                                               uint16_t page = 0);
+
 // What the graphics and mouse libraries keep between calls, back as it is
 // when a program starts, so that no test sees what another left.
 void reset_program_state();
