@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace host {
@@ -54,11 +55,14 @@ TEST_F(Bitmaps, PutClippedAtEveryEdge) {
                         if (inner.has(x + c, y + r) && !(masked && v == 0))
                             want[static_cast<size_t>(y + r) * 80 + x + c] = v;
                     }
+                std::vector<uint8_t> before = planes();
                 xsetclip(inner.x1, inner.y1, inner.x2, inner.y2);
                 if (masked)
                     xputmasked(x, y, &s.bm, 0);
                 else
                     xputbitmap(x, y, &s.bm, 0);
+                ASSERT_TRUE(changed_only_inside(before, inner)) << (masked ? "xputmasked" : "xputbitmap") << " at " << x
+                                                                << ", " << y;
                 ASSERT_TRUE(area() == want) << (masked ? "xputmasked" : "xputbitmap") << " at " << x << ", " << y;
             }
 }
@@ -74,16 +78,20 @@ TEST_F(Bitmaps, PutAccessSequence) {
                                  mapmask(0x04), mov8(o, 0x00), mov8(o + 1, 0x45), mov8(o + 80, 0x00), mov8(o + 81, 0x4D),
                                  mapmask(0x08), mov8(o, 0x42), mov8(o + 80, 0x4A),
                                  mapmask(0x01), mov8(o + 1, 0x43), mov8(o + 81, 0x4B)};
+    std::vector<uint8_t> before = planes();
     clear_trace();
     xputbitmap(5, 3, &s.bm, page);
     EXPECT_TRUE(accesses_are(events(), plain));
+    EXPECT_TRUE(changed_only_inside(before, {0, 0, 320, 240}, page));
     std::vector<Expect> masked;
     for (const Expect &e : plain)
         if (!(e.op == sim::Op::Write8 && e.value == 0))
             masked.push_back(e);
+    before = planes();
     clear_trace();
     xputmasked(5, 3, &s.bm, page);
     EXPECT_TRUE(accesses_are(events(), masked));
+    EXPECT_TRUE(changed_only_inside(before, {0, 0, 320, 240}, page));
     // wholly clipped away: nothing
     clear_trace();
     xputbitmap(320, 3, &s.bm, 0);
@@ -98,7 +106,9 @@ TEST_F(Bitmaps, GetReadsBackWhatPutWrote) {
     TestBitmap s = sprite();
     for (int16_t x = 100; x < 104; x++) {
         scribble_planes();
+        std::vector<uint8_t> before = planes();
         xputbitmap(x, 50, &s.bm, 0x4B00);
+        ASSERT_TRUE(changed_only_inside(before, {0, 0, 320, 240}, 0x4B00)) << "x " << x;
         TestBitmap back(9, 7, [](int, int) { return uint8_t(0); });
         clear_trace();
         xgetbitmap(x, 50, &back.bm, 0x4B00);
@@ -232,6 +242,7 @@ TEST_F(Bitmaps, StoredSpriteEveryAlignment) {
         std::vector<uint8_t> background = planes();
         int16_t x = static_cast<int16_t>(24 + align);
         xputmasked(x, 11, &s.bm, 0);
+        ASSERT_TRUE(changed_only_inside(background, {0, 0, 320, 240})) << "alignment " << align;
         std::vector<uint8_t> want = planes();
         std::memcpy(&vga().planes[0][0], background.data(), background.size());
         clear_trace();
@@ -276,17 +287,27 @@ TEST_F(Bitmaps, RoutinesLeaveRegisterState) {
     static TestBitmap s = sprite();
     static uint8_t masks[3 * 7];
     static StoredBitmap stored;
+    // colours 5, 6, 7, 0: block 3 has nothing to draw, but its Map Mask write
+    static TestBitmap last_clear(4, 1, [](int c, int) { return static_cast<uint8_t>(c == 3 ? 0 : 5 + c); });
+    constexpr Rect page = {0, 0, 320, 240};
     struct Case {
         const char *call;
         std::function<void()> run;
         int seq_index, map_mask, gc_index, read_map;
+        std::optional<Rect> clip = std::nullopt;  // a clipped call: nothing outside changes
     } cases[] = {
-        {"xclipbar inside", [] { xclipbar(3, 0, 5, 1, 0, 9); }, 0x02, 0x01, 0x08, readmap_before},
-        {"xclipbar outside", [] { xclipbar(-9, 0, -5, 1, 0, 9); }, seq_before, mask_before, gc_before, readmap_before},
-        {"xclippix outside", [] { xclippix(320, 0, 0, 9); }, seq_before, mask_before, gc_before, readmap_before},
+        {"xclipbar inside", [] { xclipbar(3, 0, 5, 1, 0, 9); }, 0x02, 0x01, 0x08, readmap_before, page},
+        {"xclipbar outside", [] { xclipbar(-9, 0, -5, 1, 0, 9); }, seq_before, mask_before, gc_before, readmap_before,
+         page},
+        {"xclippix outside", [] { xclippix(320, 0, 0, 9); }, seq_before, mask_before, gc_before, readmap_before, page},
         // the last plane block, 3, lies in plane (x + 3) & 3
-        {"xputbitmap at 5", [] { xputbitmap(5, 3, &s.bm, 0); }, 0x02, 0x01, gc_before, readmap_before},
-        {"xputmasked at 4", [] { xputmasked(4, 3, &s.bm, 0); }, 0x02, 0x08, gc_before, readmap_before},
+        {"xputbitmap at 5", [] { xputbitmap(5, 3, &s.bm, 0); }, 0x02, 0x01, gc_before, readmap_before, page},
+        {"xputmasked at 4", [] { xputmasked(4, 3, &s.bm, 0); }, 0x02, 0x08, gc_before, readmap_before, page},
+        {"xputmasked, last block all 0", [] { xputmasked(0, 3, &last_clear.bm, 0); }, 0x02, 0x08, gc_before,
+         readmap_before, page},
+        // only block 3 inside, at column 0: its Map Mask, nothing drawn
+        {"xputmasked from -3, last block all 0", [] { xputmasked(-3, 3, &last_clear.bm, 0); }, 0x02, 0x01, gc_before,
+         readmap_before, page},
         {"xgetbitmap at 6", [] { xgetbitmap(6, 3, &s.bm, 0); }, seq_before, mask_before, 0x04, 0x01},
         // copied backward: the left column last
         {"xcopyrect aligned", [] { xcopyrect(1, 0, 0, 6, 2, 5, 9, 0); }, 0x02, 0x0E, 0x05, readmap_before},
@@ -295,7 +316,7 @@ TEST_F(Bitmaps, RoutinesLeaveRegisterState) {
          readmap_before},
         {"xputstored", [] { xputstored(9, 9, &stored, 0); }, 0x02, any, 0x05, readmap_before},
         {"xcliptext cut", [] { xsetclip(0, 0, 6, 240); xcliptext(0, 0, "\xDB", 1, 0, 9); xsetclip(0, 0, 320, 240); },
-         0x02, 0x03, 0x08, readmap_before},
+         0x02, 0x03, 0x08, readmap_before, Rect{0, 0, 6, 240}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.call);
@@ -303,7 +324,11 @@ TEST_F(Bitmaps, RoutinesLeaveRegisterState) {
         vga().seq[0x02] = mask_before;
         vga().gc_index = gc_before;
         vga().gc[0x04] = readmap_before;
+        std::vector<uint8_t> before = planes();
         c.run();
+        if (c.clip) {
+            EXPECT_TRUE(changed_only_inside(before, *c.clip));
+        }
         auto check = [](const char *what, int want, int got) {
             if (want != any) {
                 EXPECT_EQ(got, want) << what;

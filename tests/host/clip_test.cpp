@@ -82,11 +82,14 @@ std::vector<Plot> xline_plots(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ui
             want.push_back({p.mask.op, 0, p.mask.addr, p.mask.value});
             want.push_back({p.store.op, p.store.seg, p.store.addr, p.store.value});
         }
+    std::vector<uint8_t> before = Machine::planes();
     xsetclip(r.x1, r.y1, r.x2, r.y2);
     Machine::clear_trace();
     xclipline(x1, y1, x2, y2, page, 7);
     xsetclip(0, 0, 320, 240);
     auto result = accesses_are(Machine::events(), want);
+    if (result)
+        result = changed_only_inside(before, r, page);
     if (!result)
         result << "\n  xclipline(" << x1 << ", " << y1 << ", " << x2 << ", " << y2 << ") in (" << r.x1 << ", "
                << r.y1 << ")-(" << r.x2 << ", " << r.y2 << ")";
@@ -96,9 +99,11 @@ std::vector<Plot> xline_plots(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ui
 TEST_F(Clipped, XclippixInsideOnly) {
     for (int16_t y : edge_ys)
         for (int16_t x : edge_xs) {
+            std::vector<uint8_t> before = planes();
             xsetclip(inner.x1, inner.y1, inner.x2, inner.y2);
             clear_trace();
             xclippix(x, y, 0, 0x0155);
+            EXPECT_TRUE(changed_only_inside(before, inner)) << x << ", " << y;
             if (inner.has(x, y))
                 EXPECT_TRUE(accesses_are(events(), {out16(0x3C4, static_cast<uint16_t>((1 << (x & 3)) << 8 | 2)),
                                                     mov8(pixoffset(x, y, 0), 0x55)}))
@@ -201,6 +206,7 @@ TEST_F(Clipped, XclipbarEveryEdge) {
                     clear_trace();
                     xclipbar(x1, y1, x2, y2, 0, 0x66);
                     std::vector<sim::Access> got = events();
+                    ASSERT_TRUE(changed_only_inside(before, inner)) << x1 << ", " << y1 << ", " << x2 << ", " << y2;
                     if (r <= l || bo <= t) {
                         ASSERT_TRUE(got.empty()) << x1 << ", " << y1 << ", " << x2 << ", " << y2;
                         continue;
@@ -241,6 +247,7 @@ TEST_F(Clipped, XcliptextEveryEdge) {
             clear_trace();
             xcliptext(x, y, text, 4, 0, 0x77);
             xsetclip(0, 0, 320, 240);
+            ASSERT_TRUE(changed_only_inside(before, inner)) << "text at " << x << ", " << y;
             for (int py = y - 1; py < y + 9; py++)
                 for (int px = (x & ~3) - 4; px < (x & ~3) + 36; px++) {
                     size_t at = static_cast<size_t>(px & 3) * 65536 +
@@ -257,9 +264,11 @@ TEST_F(Clipped, XcliptextEveryEdge) {
     std::vector<Expect> want;
     for (const sim::Access &a : events())
         want.push_back({a.op, a.seg, a.addr, a.value, 0xFFFF, a.block});
+    std::vector<uint8_t> before = planes();
     clear_trace();
     xcliptext(100, 100, text, 4, 0, 0x77);
     EXPECT_TRUE(accesses_are(events(), want));
+    EXPECT_TRUE(changed_only_inside(before, {0, 0, 320, 240}));
     // wholly outside: nothing
     clear_trace();
     xcliptext(100, 240, text, 4, 0, 0x77);
@@ -287,9 +296,12 @@ TEST_F(Clipped, XcliptextPartialGlyphAccesses) {
     }
     want.push_back(out16(0x3CE, 0xFF08));
     // the full block's rows are all set, so the masks are the planes inside
+    scribble_planes();
+    std::vector<uint8_t> before = planes();
     clear_trace();
     xcliptext(0, -1, "\xDB", 1, 0, 0x21);
     EXPECT_TRUE(accesses_are(events(), want));
+    EXPECT_TRUE(changed_only_inside(before, {0, 0, 6, 2}));
 }
 
 } // namespace
