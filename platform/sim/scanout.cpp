@@ -181,8 +181,7 @@ Frame scanout(const Vga &v) {
     // first fetched one; in the 256-colour mode in half pixels.
     int pan = eight_bit ? (v.ac[0x13] >> 1) & 3 : v.ac[0x13] & 7;
     int per_clock = eight_bit ? 4 : 8;
-    int clocks = pan ? chars + 1 : chars;
-    std::vector<uint8_t> fetched(static_cast<size_t>(clocks) * per_clock);
+    std::vector<uint8_t> fetched(static_cast<size_t>(chars + 1) * per_clock);
 
     // The address counter starts each frame at the start address and moves
     // on by the Offset at the end of every character row (repeat scan
@@ -206,12 +205,13 @@ Frame scanout(const Vga &v) {
         if (s >= t.blank_start || s >= t.retrace_start)
             continue;  // blank: stays 0
         uint8_t *out = &f.index[static_cast<size_t>(s / repeat) * f.width];
+        // a panned row takes its last pixels from one clock more
         uint8_t *into = pan ? fetched.data() : out;
-        int n = pan ? chars + 1 : chars;
+        int clocks = pan ? chars + 1 : chars;
         if (eight_bit)
-            fetch256(v, row, n, into);
+            fetch256(v, row, clocks, into);
         else
-            fetch16(v, row, n, into);
+            fetch16(v, row, clocks, into);
         if (pan)
             std::memcpy(out, fetched.data() + pan, static_cast<size_t>(f.width));
         if (eight_bit && !identity)

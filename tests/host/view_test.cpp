@@ -73,6 +73,7 @@ TEST_F(View, SplitAtLineCompare) {
         {0x1DF, 240}, // 479: the last scan line, nothing after it
         {0x3FF, 240}, // as mode 0x13 sets it: no split
         {0x2FF, 240}, // bit 9 only: past the picture
+        {0x200 + 2 * 10 - 1, 240}, // bit 9 without bit 8: past the picture, not at 275
     };
     start(0x4B00);
     for (const Case &c : cases) {
@@ -91,6 +92,53 @@ TEST_F(View, SplitAtLineCompare) {
         }
         EXPECT_EQ(wrong, 0) << "line compare " << c.lc;
     }
+}
+
+// In a frame of 560 scan lines (52 Hz, which the monitor takes), a Line
+// Compare with bit 9 set splits within the picture: 531 after row 265,
+// neither at 275 (bit 9 read as bit 8) nor never (read as bit 10).
+TEST_F(View, SplitBelowScanLine511) {
+    uint8_t *c = vga().crtc;
+    c[0x12] = 0x2F;  // display end 559: bit 9 in Overflow bit 6
+    c[0x06] = 0x56;  // total 598 + 2: bit 9 in Overflow bit 5
+    c[0x15] = 0x3A;  // blank start 570: bit 9 in Maximum Scan Line bit 5
+    c[0x10] = 0x44;  // retrace start 580: bit 9 in Overflow bit 7
+    c[0x07] = 0xE0;
+    c[0x09] = 0x21;  // two scan lines a row
+    start(0x4B00);
+    const uint16_t lc = 0x200 + 2 * 10 - 1;
+    line_compare(lc);
+    sim::Frame f = sim::scanout(vga());
+    ASSERT_TRUE(f.in_sync);
+    ASSERT_EQ(f.height, 280);
+    int wrong = 0, first_split_row = -1;
+    for (int y = 0; y < 280; y++) {
+        int s = 2 * y;
+        uint16_t row = s <= lc ? static_cast<uint16_t>(0x4B00 + 80 * y) : static_cast<uint16_t>(80 * ((s - (lc + 1)) / 2));
+        if (s > lc && first_split_row < 0)
+            first_split_row = y;
+        for (int x = 0; x < 320; x++)
+            wrong += f.at(x, y) != memory(row, x);
+    }
+    EXPECT_EQ(first_split_row, 266);
+    EXPECT_EQ(wrong, 0);
+}
+
+// The last pixels of a panned row come from the byte after the row's 80th,
+// in all four planes, at every pan and where the row ends at offset 65535.
+TEST_F(View, PannedRowsEndInTheNextByte) {
+    for (uint16_t s0 : {uint16_t(0x0000), uint16_t(0x4B03), uint16_t(0xFFB0 - 80 * 7)})
+        for (int pan : {1, 2, 3}) {
+            start(s0);
+            vga().ac[0x13] = static_cast<uint8_t>(2 * pan);
+            sim::Frame f = sim::scanout(vga());
+            for (int y : {0, 1, 7, 8, 239})
+                for (int x = 316; x < 320; x++) {
+                    uint16_t row = static_cast<uint16_t>(s0 + 80 * y);
+                    ASSERT_EQ(f.at(x, y), memory(row, x + pan))
+                        << "start " << s0 << " pan " << pan << " row " << y << " pixel " << x;
+                }
+        }
 }
 
 // Above the split the pan applies; below it too, unless the Attribute Mode
