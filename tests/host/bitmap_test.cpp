@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -405,6 +406,100 @@ TEST_F(Bitmaps, CopyUnalignedAccessSequence) {
         if (e.op == sim::Op::Write8)
             e.care = 0;
     EXPECT_TRUE(accesses_are(events(), want));
+}
+
+} // namespace
+} // namespace host
+
+namespace host {
+namespace {
+
+// xgetbitmap of bitmaps narrower than four and a little wider: one Read Map
+// Select for each plane block the bitmap has (no more), then the block's
+// bytes row by row, columns p, p + 4, ... of it, each read once.
+TEST_F(Bitmaps, GetNarrowBitmapAccesses) {
+    const uint16_t page = 0x4B00;
+    scribble_planes();
+    for (int16_t x : {int16_t(6), int16_t(1), int16_t(100)})
+        for (int16_t w : {int16_t(1), int16_t(2), int16_t(3), int16_t(4), int16_t(5)}) {
+            SCOPED_TRACE("width " + std::to_string(w) + " at " + std::to_string(x));
+            const int16_t y = 7, h = 2;
+            TestBitmap back(w, h, [](int, int) { return uint8_t(0); });
+            std::vector<Expect> want;
+            for (int p = 0; p < 4 && p < w; p++) {
+                int plane_of_block = (x + p) & 3;
+                want.push_back(out16(0x3CE, static_cast<uint16_t>(plane_of_block << 8 | 0x04)));
+                for (int r = 0; r < h; r++)
+                    for (int c = p; c < w; c += 4) {
+                        uint16_t off = pixoffset(static_cast<int16_t>(x + c), static_cast<int16_t>(y + r), page);
+                        want.push_back(rd8(0xA000, off, plane(plane_of_block, off)));
+                    }
+            }
+            clear_trace();
+            xgetbitmap(x, y, &back.bm, page);
+            EXPECT_TRUE(accesses_are(events(), want));
+            for (int r = 0; r < h; r++)
+                for (int c = 0; c < w; c++)
+                    EXPECT_EQ(back.at(c, r), pixel(static_cast<int16_t>(x + c), static_cast<int16_t>(y + r), page))
+                        << "pixel " << c << ", " << r;
+        }
+}
+
+// The copy between differently aligned columns moves each row in runs of
+// 64 pixels (the last shorter), in the order of the copy's direction: a
+// run is read plane by plane (Read Map Select, then its bytes) and then
+// written plane by plane (Map Mask, then its bytes). Returns the runs'
+// lengths, row after row, from the trace.
+std::vector<int> copy_runs(const std::vector<sim::Access> &ev) {
+    std::vector<int> runs;
+    int reads = 0, writes = 0;
+    bool writing = false;
+    auto close = [&] {
+        if (reads != writes)
+            ADD_FAILURE() << "a run read " << reads << " pixels and wrote " << writes;
+        runs.push_back(reads);
+        reads = writes = 0;
+    };
+    for (size_t i = 1; i < ev.size(); i++) {  // after the Sequencer index
+        const sim::Access &a = ev[i];
+        if (a.op == sim::Op::Out16 && a.addr == 0x3CE && (a.value & 0xFF) == 0x04) {
+            if (writing)
+                close();
+            writing = false;
+        } else if (a.op == sim::Op::Out8 && a.addr == 0x3C5) {
+            writing = true;
+        } else if (a.op == sim::Op::Read8 && !writing) {
+            reads++;
+        } else if (a.op == sim::Op::Write8 && writing) {
+            writes++;
+        } else {
+            ADD_FAILURE() << "access " << i << " out of a run's order: " << sim::format(a);
+            return runs;
+        }
+    }
+    if (writing)
+        close();
+    return runs;
+}
+
+TEST_F(Bitmaps, CopyUnalignedRunsOf64) {
+    struct Case {
+        int16_t sx, sy, w, h, dx, dy;
+        std::vector<int> runs;
+    } cases[] = {
+        {1, 100, 130, 2, 4, 0, {64, 64, 2, 64, 64, 2}},  // to lower offsets: forward
+        {1, 0, 130, 2, 4, 100, {2, 64, 64, 2, 64, 64}},  // to higher offsets: backward
+        {3, 0, 64, 1, 6, 50, {64}},
+        {0, 50, 65, 1, 3, 0, {64, 1}},
+        {2, 0, 320, 1, 1, 60, {64, 64, 64, 64, 64}},
+        {10, 5, 200, 1, 13, 5, {8, 64, 64, 64}},  // onto itself a little right: backward
+        {13, 5, 200, 1, 10, 5, {64, 64, 64, 8}},  // a little left: forward
+    };
+    for (const Case &c : cases) {
+        clear_trace();
+        xcopyrect(c.sx, c.sy, 0, c.w, c.h, c.dx, c.dy, 0);
+        EXPECT_EQ(copy_runs(events()), c.runs) << "width " << c.w << " from " << c.sx << " to " << c.dx;
+    }
 }
 
 } // namespace
