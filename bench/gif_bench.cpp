@@ -4,7 +4,7 @@
 //   ratio gif-cursor-frame-vs-memcpy X
 // Options of Google Benchmark (--benchmark_...) are accepted and ignored,
 // so that bench/run.sh can pass the same ones to every program.
-#include "host/gif.h"
+#include "hostio/gif.h"
 
 #include <unistd.h>
 

@@ -48,7 +48,7 @@ function(modex_add_program name)
   set(entry "${CMAKE_CURRENT_BINARY_DIR}/${name}_entry.cpp")
   file(CONFIGURE OUTPUT "${entry}" CONTENT
 "// The runner's entry for ${name} (made by modex_add_program).
-#include \"host/runner.h\"
+#include \"runner/runner.h\"
 int ${name}_main();
 int main(int argc, char **argv) { return host::run_program(\"${name}\", ${name}_main, argc, argv); }
 ")

@@ -10,7 +10,7 @@
 // pixels put in by hand, so that a fault of the cursor code fails here even
 // though it would draw the same on both machines; the frame is written with
 // the DAC widened as DOSBox widens it.
-#include "host/png.h"
+#include "hostio/png.h"
 #include "mouse/mouse.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"

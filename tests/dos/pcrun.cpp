@@ -14,7 +14,7 @@
 // screenshot. --no-mouse runs the program without a mouse driver, vector
 // 0x33 at an IRET, as on a PC whose BIOS sets every vector and no driver
 // is loaded.
-#include "host/png.h"
+#include "hostio/png.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/scanout.h"
 

@@ -8,7 +8,7 @@
 // many rows as lie below 64 KiB of fetches in that mode (the rest is left
 // out: Bochs does not wrap a doubleword fetch there), with the DAC widened
 // as Bochs shows it, v << 2.
-#include "host/png.h"
+#include "hostio/png.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/scanout.h"
 #include "tests/dos/addressing.h"

@@ -3,7 +3,7 @@
 # the console font parser (font, the default) or the mouse script parser
 # (script). Builds with clang (Debian packages clang and libclang-rt-14-dev)
 # in its own build directory and starts from the samples: font-seeds
-# writes the fonts; the script is host/default.mouse.
+# writes the fonts; the script is demo/default.mouse.
 #   tests/fuzz/run-libfuzzer.sh [font|script] [SECONDS] [BUILD_DIR] [libFuzzer options...]
 # SECONDS defaults to 60, BUILD_DIR to build-fuzz in the source tree. New
 # inputs that reach new code go to BUILD_DIR/NAME-corpus, findings to
@@ -24,7 +24,7 @@ if [ "$name" = font ]; then
   max_len=16384
 else
   make -C "$build" -j"$(nproc)" script_fuzzer >/dev/null
-  cp "$src/host/default.mouse" "$build/script-seeds/"
+  cp "$src/demo/default.mouse" "$build/script-seeds/"
   max_len=4096
 fi
 exec "$build/tests/fuzz/${name}_fuzzer" "$build/$name-corpus" "$build/$name-seeds" \

@@ -7,7 +7,7 @@
 // MODEX_SCRIPT_FUZZ_CASES=N runs N cases instead of 20,000;
 // MODEX_SCRIPT_FUZZ_CASE=K runs case K alone. Every case depends on its
 // number only.
-#include "host/script.h"
+#include "runner/script.h"
 
 #include <gtest/gtest.h>
 

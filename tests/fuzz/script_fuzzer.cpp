@@ -1,7 +1,7 @@
 // libFuzzer entry for the mouse script parser: any input either parses
 // or is refused with "NAME:LINE: why"; anything else (a crash, a
 // sanitizer report) is a finding.
-#include "host/script.h"
+#include "runner/script.h"
 
 #include <cstdlib>
 #include <string>

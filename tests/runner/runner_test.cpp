@@ -1,8 +1,8 @@
 // The demonstration program and programs of one's own through the
 // runner, headless, as a user runs them: mouse scripts in, pictures,
 // messages, exit statuses and signals out.
-#include "host/png.h"
-#include "host/script.h"
+#include "hostio/png.h"
+#include "runner/script.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

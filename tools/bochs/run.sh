@@ -2,7 +2,7 @@
 # Runs a DOS .COM program on Bochs's PC (Bochs 2.7: its BIOS, the LGPL VGA
 # BIOS, no DOS) in a window on a private Xvfb server, since Debian's Bochs
 # has no display-less mode. The program is booted from a disk of its own
-# (tools/qemu/mkimage.sh with BOCHSBOOT.BIN of the DOS build: QEMU's loader
+# (tools/boot/mkimage.sh with BOCHSBOOT.BIN of the DOS build: QEMU's loader
 # built for Bochs's ports), which answers the DOS calls it makes. Standard
 # output and the exit status arrive through the debug console port 0xE9;
 # the program's end writes "Shutdown" to port 0x8900, which ends Bochs.
@@ -124,7 +124,7 @@ trap cleanup EXIT
 
 # The disk: one cylinder of 16 heads and 63 sectors, the loader told
 # whether the program's end ends Bochs (not when the end is photographed).
-"$here/../qemu/mkimage.sh" "$boot" "$program" "$work/disk.img"
+"$here/../boot/mkimage.sh" "$boot" "$program" "$work/disk.img"
 truncate -s $((16 * 63 * 512)) "$work/disk.img"
 printf "\\x$([ -n "$end_shot" ] && echo 00 || echo 01)" |
   dd of="$work/disk.img" bs=1 seek=507 conv=notrunc status=none

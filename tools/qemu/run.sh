@@ -2,7 +2,7 @@
 # Runs a DOS .COM program on QEMU's PC (qemu-system-i386: SeaBIOS, the
 # standard VGA with SeaVGABIOS, no DOS) without a display: the program is
 # booted from a disk of its own (mkimage.sh, the boot sector of the DOS
-# build, tools/qemu/boot.S) whose loader answers the DOS calls it makes.
+# build, tools/boot/boot.S) whose loader answers the DOS calls it makes.
 # Standard output arrives through a debug console port, the exit status
 # through another; screenshots come from QEMU's monitor.
 #
@@ -90,7 +90,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$here/mkimage.sh" "$boot" "$program" "$work/disk.img"
+"$here/../boot/mkimage.sh" "$boot" "$program" "$work/disk.img"
 : > "$out"
 : > "$control"
 

@@ -1,0 +1,18 @@
+# The graphics library's sources, relative to this folder: the one list
+# that the host build (graphics/CMakeLists.txt) and the DOS build
+# (platform/dos/CMakeLists.txt) both read.
+set(MODEX_GRAPHICS_SOURCES
+  bar.cpp
+  bitmap.cpp
+  clip.cpp
+  clipline.cpp
+  copy.cpp
+  line.cpp
+  mode.cpp
+  page.cpp
+  palette.cpp
+  pixel.cpp
+  retrace.cpp
+  split.cpp
+  stored.cpp
+  text.cpp)

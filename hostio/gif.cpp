@@ -1,0 +1,354 @@
+#include "hostio/gif.h"
+
+#include "hostio/message.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr uint64_t max_delay_cs = 65535;  // what a GIF delay can say
+
+// The rows [first, last) outside which b's pixels equal a's, of two
+// frames of the same size; first == last when all of them do.
+void changed_rows(const sim::Frame &a, const sim::Frame &b, int &first, int &last) {
+    const size_t w = static_cast<size_t>(a.width);
+    first = 0, last = a.height;
+    while (first < last && std::memcmp(&a.index[first * w], &b.index[first * w], w) == 0)
+        first++;
+    while (last > first && std::memcmp(&a.index[(last - 1) * w], &b.index[(last - 1) * w], w) == 0)
+        last--;
+}
+
+// to = from, where the two differ in the rows [first, last) only: the
+// copy of a frame that costs what changed, not the whole frame.
+void copy_rows(sim::Frame &to, const sim::Frame &from, int first, int last) {
+    const size_t w = static_cast<size_t>(from.width);
+    if (to.index.size() != from.index.size()) {
+        to = from;
+        return;
+    }
+    std::memcpy(to.rgb, from.rgb, sizeof to.rgb);
+    to.width = from.width, to.height = from.height;
+    to.scan_lines = from.scan_lines, to.monitor_lines = from.monitor_lines, to.in_sync = from.in_sync;
+    if (first < last)
+        std::memcpy(&to.index[first * w], &from.index[first * w], (last - first) * w);
+}
+
+ColorMapObject *colour_map(const uint8_t (&rgb)[256][3]) {
+    GifColorType colours[256];
+    for (int i = 0; i < 256; i++)
+        colours[i] = {rgb[i][0], rgb[i][1], rgb[i][2]};
+    return GifMakeMapObject(256, colours);
+}
+
+} // namespace
+
+GifWriter::~GifWriter() { discard(); }
+
+int GifWriter::write_out(GifFileType *gif, const uint8_t *data, int size) {
+    auto *self = static_cast<GifWriter *>(gif->UserData);
+    size_t n = std::fwrite(data, 1, static_cast<size_t>(size), self->file_);
+    if (n != static_cast<size_t>(size) && !self->write_errno_)
+        self->write_errno_ = errno ? errno : EIO;
+    return static_cast<int>(n);
+}
+
+std::string GifWriter::failure() const {
+    std::string why = write_errno_ ? reason(write_errno_) : GifErrorString(gif_ ? gif_->Error : 0);
+    return printable(path_) + ".part: cannot write GIF: " + why;
+}
+
+void GifWriter::discard() {
+    if (gif_) {
+        int err = 0;
+        EGifCloseFile(gif_, &err);
+        gif_ = nullptr;
+    }
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+        std::remove((path_ + ".part").c_str());
+    }
+    part_.release();
+}
+
+bool GifWriter::open(const std::string &path, std::string &error) {
+    discard();
+    path_ = path;
+    have_pending_ = false;
+    written_cs_ = 0;
+    written_ = 0;
+    write_errno_ = 0;
+    std::string part = path + ".part";
+    part_.hold(Unfinished::File, part);
+    file_ = std::fopen(part.c_str(), "wb");
+    if (!file_) {
+        error = printable(part) + ": cannot write GIF: " + reason(errno);
+        part_.release();
+        return false;
+    }
+    int err = 0;
+    gif_ = EGifOpen(this, write_out, &err);
+    if (!gif_) {
+        error = printable(part) + ": cannot write GIF: " + GifErrorString(err);
+        discard();
+        return false;
+    }
+    EGifSetGifVersion(gif_, true);
+    return true;
+}
+
+bool GifWriter::add(const sim::Frame &frame, uint64_t ns, std::string &error) {
+    if (!gif_ || frame.width <= 0)
+        return true;
+    if (written_ == 0 && !have_pending_) {
+        // the first frame: the screen, its palette as the global table,
+        // and the loop for ever
+        std::memcpy(global_, frame.rgb, sizeof global_);
+        ColorMapObject *map = colour_map(global_);
+        const uint8_t app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        const uint8_t loop[] = {1, 0, 0};
+        bool ok = map && EGifPutScreenDesc(gif_, frame.width, frame.height, 8, 0, map) != GIF_ERROR &&
+                  EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+                  EGifPutExtensionBlock(gif_, sizeof app, app) != GIF_ERROR &&
+                  EGifPutExtensionBlock(gif_, sizeof loop, loop) != GIF_ERROR &&
+                  EGifPutExtensionTrailer(gif_) != GIF_ERROR;
+        GifFreeMapObject(map);
+        if (!ok) {
+            error = failure();
+            return false;
+        }
+    } else if (frame.width != gif_->SWidth || frame.height != gif_->SHeight) {
+        return true;
+    }
+    if (!have_pending_) {
+        pending_ = frame;
+    } else {
+        int first, last;
+        changed_rows(frame, pending_, first, last);
+        if (first == last && std::memcmp(frame.rgb, pending_.rgb, sizeof frame.rgb) == 0)
+            return true;
+        if (!put(ns, false, error))
+            return false;
+        copy_rows(pending_, frame, first, last);
+    }
+    pending_ns_ = ns;
+    have_pending_ = true;
+    return true;
+}
+
+// One image of the GIF: width x height pixels at (left, top), row by row,
+// in f's palette, shown for cs centiseconds; transparent, if not
+// NO_TRANSPARENT_COLOR, the index that leaves the picture below as it is.
+// Where f's palette is not the global table the image brings its own,
+// of the colours it uses only when they are few.
+bool GifWriter::put_image(const sim::Frame &f, int left, int top, int width, int height, const uint8_t *pixels,
+                          int transparent, uint64_t cs) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    ColorMapObject *map = nullptr;
+    if (std::memcmp(f.rgb, global_, sizeof global_) != 0) {
+        int code[256];
+        std::fill_n(code, 256, -1);
+        int used = 0;
+        GifColorType colours[256] = {};
+        for (size_t i = 0; i < count && used <= 128; i++)
+            if (pixels[i] != transparent && code[pixels[i]] < 0) {
+                colours[used] = {f.rgb[pixels[i]][0], f.rgb[pixels[i]][1], f.rgb[pixels[i]][2]};
+                code[pixels[i]] = used++;
+            }
+        if (used <= 128) {
+            if (transparent != NO_TRANSPARENT_COLOR)
+                code[transparent] = used++;
+            int size = 2;
+            while (size < used)
+                size *= 2;
+            map = GifMakeMapObject(size, colours);
+            image_.resize(count);
+            for (size_t i = 0; i < count; i++)
+                image_[i] = static_cast<uint8_t>(code[pixels[i]]);
+            pixels = image_.data();
+            if (transparent != NO_TRANSPARENT_COLOR)
+                transparent = code[transparent];
+        } else {
+            map = colour_map(f.rgb);
+        }
+        if (!map)
+            return false;
+    }
+    GraphicsControlBlock gcb = {};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.DelayTime = static_cast<int>(cs);
+    gcb.TransparentColor = transparent;
+    GifByteType ext[4];
+    size_t n = EGifGCBToExtension(&gcb, ext);
+    bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) != GIF_ERROR &&
+              EGifPutImageDesc(gif_, left, top, width, height, false, map) != GIF_ERROR;
+    for (int y = 0; ok && y < height; y++)
+        ok = EGifPutLine(gif_, const_cast<uint8_t *>(pixels) + static_cast<size_t>(y) * width, width) != GIF_ERROR;
+    GifFreeMapObject(map);
+    // giflib keeps a copy of a local table until the next image with one,
+    // and loses it at an image without: freed here, once it is written
+    if (gif_->Image.ColorMap) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
+    return ok;
+}
+
+// Writes the pending frame, shown until until_ns; the last one always.
+// After the first frame only the rectangle of pixels whose colour changed
+// since the frames written so far (the rows that changed, then the columns
+// within them): a pixel changed by its index, or by its index's colour
+// when the palette did. Within the rectangle the pixels that did not
+// change are transparent (an index no changed pixel uses), which the
+// compression takes in long runs: a cursor that jumps across the picture
+// costs little more than the two places it left and reached.
+bool GifWriter::put(uint64_t until_ns, bool last, std::string &error) {
+    uint64_t end_cs = (until_ns + 5000000) / 10000000;
+    uint64_t cs = end_cs > written_cs_ ? end_cs - written_cs_ : 0;
+    if (cs == 0 && written_ > 0 && !last)
+        return true;  // never on the screen for a whole centisecond: the next frame brings its change
+    const sim::Frame &f = pending_;
+    const size_t w = static_cast<size_t>(f.width);
+    int left = 0, top = 0, right = f.width, bottom = f.height;
+    int transparent = NO_TRANSPARENT_COLOR;
+    rect_.clear();
+    if (written_ == 0) {
+        rect_ = f.index;
+    } else {
+        const uint8_t *a = f.index.data(), *b = shown_.index.data();
+        bool palette_same = std::memcmp(f.rgb, shown_.rgb, sizeof f.rgb) == 0;
+        bool recoloured[256];
+        for (int i = 0; i < 256; i++)
+            recoloured[i] = !palette_same && std::memcmp(f.rgb[i], shown_.rgb[i], 3) != 0;
+        auto differs = [&](size_t at) { return a[at] != b[at] || recoloured[a[at]]; };
+        auto row_differs = [&](int y) {
+            size_t row = static_cast<size_t>(y) * w;
+            if (palette_same)
+                return std::memcmp(a + row, b + row, w) != 0;
+            for (size_t x = 0; x < w; x++)
+                if (differs(row + x))
+                    return true;
+            return false;
+        };
+        while (top < bottom && !row_differs(top))
+            top++;
+        while (bottom > top && !row_differs(bottom - 1))
+            bottom--;
+        if (top == bottom) {  // nothing changed: one pixel stands for the frame
+            left = top = 0, right = bottom = 1;
+            rect_.push_back(a[0]);
+        } else {
+            left = f.width, right = 0;
+            for (int y = top; y < bottom; y++) {
+                size_t row = static_cast<size_t>(y) * w;
+                int l = 0, r = f.width;
+                if (palette_same)  // eight equal pixels at a time up to the first change
+                    for (uint64_t p, q; l + 8 <= left; l += 8) {
+                        std::memcpy(&p, a + row + static_cast<size_t>(l), 8);
+                        std::memcpy(&q, b + row + static_cast<size_t>(l), 8);
+                        if (p != q)
+                            break;
+                    }
+                while (l < left && !differs(row + static_cast<size_t>(l)))
+                    l++;
+                if (palette_same)  // and from the right back to the last one
+                    for (uint64_t p, q; r - 8 >= std::max(right, l); r -= 8) {
+                        std::memcpy(&p, a + row + static_cast<size_t>(r - 8), 8);
+                        std::memcpy(&q, b + row + static_cast<size_t>(r - 8), 8);
+                        if (p != q)
+                            break;
+                    }
+                while (r > right && r > l && !differs(row + static_cast<size_t>(r - 1)))
+                    r--;
+                left = std::min(left, l), right = std::max(right, r);
+            }
+            bool used[256] = {};
+            for (int y = top; y < bottom; y++)
+                for (int x = left; x < right; x++) {
+                    size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+                    if (differs(at))
+                        used[a[at]] = true;
+                }
+            for (int i = 0; i < 256 && transparent == NO_TRANSPARENT_COLOR; i++)
+                if (!used[i])
+                    transparent = i;
+            for (int y = top; y < bottom; y++)
+                for (int x = left; x < right; x++) {
+                    size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+                    rect_.push_back(transparent == NO_TRANSPARENT_COLOR || differs(at) ? a[at]
+                                                                                       : static_cast<uint8_t>(transparent));
+                }
+        }
+    }
+    // the frame for as long as a delay can say, then one of its pixels
+    // again for the rest
+    uint64_t first = std::min(cs, max_delay_cs);
+    if (!put_image(f, left, top, right - left, bottom - top, rect_.data(), transparent, first)) {
+        error = failure();
+        return false;
+    }
+    for (uint64_t rest = cs - first; rest > 0;) {
+        uint64_t d = std::min(rest, max_delay_cs);
+        if (!put_image(f, 0, 0, 1, 1, f.index.data(), NO_TRANSPARENT_COLOR, d)) {
+            error = failure();
+            return false;
+        }
+        rest -= d;
+    }
+    written_cs_ += cs;
+    // what is shown now: the frame's rows that changed, all of it at first
+    if (written_ == 0)
+        shown_ = f;
+    else
+        copy_rows(shown_, f, top, bottom);
+    written_++;
+    return true;
+}
+
+bool GifWriter::finish(uint64_t end_ns, std::string &error) {
+    if (!gif_)
+        return false;
+    if (!have_pending_) {
+        error = printable(path_) + ": the program never showed a graphics frame";
+        discard();
+        return false;
+    }
+    if (!put(end_ns, true, error)) {
+        discard();
+        return false;
+    }
+    int err = 0;
+    GifFileType *g = gif_;
+    gif_ = nullptr;
+    bool closed = EGifCloseFile(g, &err) != GIF_ERROR;
+    if (closed && std::fflush(file_) != 0 && !write_errno_)
+        write_errno_ = errno;
+    bool flushed = std::fclose(file_) == 0;
+    if (!flushed && !write_errno_)
+        write_errno_ = errno;
+    file_ = nullptr;
+    std::string part = path_ + ".part";
+    if (!closed || !flushed || write_errno_) {
+        error = printable(part) + ": cannot write GIF: " + (write_errno_ ? reason(write_errno_) : GifErrorString(err));
+        std::remove(part.c_str());
+        part_.release();
+        return false;
+    }
+    if (std::rename(part.c_str(), path_.c_str()) != 0) {
+        error = printable(path_) + ": cannot write GIF: " + reason(errno);
+        std::remove(part.c_str());
+        part_.release();
+        return false;
+    }
+    part_.release();
+    return true;
+}
+
+} // namespace host

@@ -1,0 +1,43 @@
+#include "hostio/message.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+void append_printable(std::string &out, unsigned char c) {
+    if (c == '\\') {
+        out += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+        out += static_cast<char>(c);
+    } else {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+    }
+}
+
+} // namespace
+
+std::string printable(const std::string &s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        append_printable(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string excerpt(const std::string &s, size_t max) {
+    std::string out;
+    for (size_t i = 0; i < s.size() && i < max; i++)
+        append_printable(out, static_cast<unsigned char>(s[i]));
+    if (s.size() > max)
+        out += "...";
+    return out;
+}
+
+std::string reason(int e) { return std::strerror(e); }
+
+} // namespace host

@@ -1,0 +1,99 @@
+#include "hostio/signals.h"
+
+#include "hostio/message.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+// Only async-signal-safe work in the handler: fixed slots written before
+// they are marked used, unlink(), rmdir(), write(), _exit().
+struct Slot {
+    volatile sig_atomic_t kind = 0;  // 0 free, else Unfinished::Kind
+    char path[PATH_MAX];
+};
+constexpr int slot_count = 16;
+Slot slots[slot_count];
+
+struct Message {
+    char text[200];
+    size_t size = 0;
+};
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr const char *signal_names[] = {"SIGINT", "SIGTERM", "SIGHUP"};
+Message plain[3], removed[3];  // per signal: nothing held, something removed
+
+void set_message(Message &m, const std::string &text) {
+    size_t n = text.size() < sizeof m.text ? text.size() : sizeof m.text - 1;
+    std::memcpy(m.text, text.data(), n);
+    m.text[n - 1] = '\n';
+    m.size = n;
+}
+
+void on_signal(int sig) {
+    bool any = false;
+    for (int pass = Unfinished::File; pass <= Unfinished::Folder; pass++)  // files before their folder
+        for (Slot &s : slots)
+            if (s.kind == pass) {
+                if (pass == Unfinished::File)
+                    ::unlink(s.path);
+                else
+                    ::rmdir(s.path);
+                any = true;
+            }
+    for (int i = 0; i < 3; i++)
+        if (stop_signals[i] == sig) {
+            const Message &m = any ? removed[i] : plain[i];
+            ssize_t ignored = ::write(STDERR_FILENO, m.text, m.size);
+            (void)ignored;
+        }
+    ::_exit(128 + sig);
+}
+
+} // namespace
+
+void stop_on_signals(const std::string &name) {
+    for (int i = 0; i < 3; i++) {
+        std::string head = printable(name) + ": stopped by " + signal_names[i] + " (signal " +
+                           std::to_string(stop_signals[i]) + ")";
+        set_message(plain[i], head + "\n");
+        set_message(removed[i], head + "; its unfinished files removed\n");
+    }
+    struct sigaction sa = {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : stop_signals)
+        sigaddset(&sa.sa_mask, sig);
+    for (int sig : stop_signals)
+        sigaction(sig, &sa, nullptr);
+}
+
+void Unfinished::hold(Kind kind, const std::string &path) {
+    release();
+    if (path.size() >= PATH_MAX)
+        return;
+    for (int i = 0; i < slot_count; i++)
+        if (slots[i].kind == 0) {
+            std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+            std::atomic_signal_fence(std::memory_order_seq_cst);  // the path before the mark
+            slots[i].kind = kind;
+            slot_ = i;
+            return;
+        }
+}
+
+void Unfinished::release() {
+    if (slot_ < 0)
+        return;
+    slots[slot_].kind = 0;
+    slot_ = -1;
+}
+
+} // namespace host

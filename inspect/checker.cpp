@@ -1,0 +1,242 @@
+#include "inspect/checker.h"
+
+#include "runner/run.h"
+#include "inspect/trace_writer.h"
+#include "mouse/mouse.h"
+#include "mouse/state.h"
+#include "platform/sim/calls.h"
+#include "platform/vga.h"
+
+#include <algorithm>
+#include <array>
+
+namespace host {
+
+namespace {
+
+// The mouse library's routines: an access made while one of them is
+// running (directly or through its helpers) is the library's.
+const std::array<const void *, 18> &library_routines() {
+    static const std::array<const void *, 18> routines = [] {
+        std::array<const void *, 18> r = {
+            reinterpret_cast<const void *>(&minitialize),     reinterpret_cast<const void *>(&muninitialize),
+            reinterpret_cast<const void *>(&setmpos),         reinterpret_cast<const void *>(&setmlimits),
+            reinterpret_cast<const void *>(&mshowcursor),     reinterpret_cast<const void *>(&mhidecursor),
+            reinterpret_cast<const void *>(&MCursorDisplay),  reinterpret_cast<const void *>(&setcursshape),
+            reinterpret_cast<const void *>(&mnonepressed),    reinterpret_cast<const void *>(&mleftpressed),
+            reinterpret_cast<const void *>(&mrightpressed),   reinterpret_cast<const void *>(&mbothpressed),
+            reinterpret_cast<const void *>(&mcenterpressed),  reinterpret_cast<const void *>(&mcenterleftpressed),
+            reinterpret_cast<const void *>(&mcenterrightpressed), reinterpret_cast<const void *>(&mallpressed),
+            reinterpret_cast<const void *>(&mousedriver),     reinterpret_cast<const void *>(&selectshape),
+        };
+        std::sort(r.begin(), r.end());
+        return r;
+    }();
+    return routines;
+}
+
+bool is_library_routine(const void *fn) {
+    const auto &r = library_routines();
+    return std::binary_search(r.begin(), r.end(), fn);
+}
+
+uint32_t video_offset(const sim::Access &a, bool &video) {
+    uint32_t p = ((static_cast<uint32_t>(a.seg) << 4) + a.addr) & 0xFFFFF;
+    video = p >= 0xA0000 && p < 0xC0000;
+    return p - 0xA0000;
+}
+
+bool is_vga_port(uint16_t port) { return port >= 0x3B0 && port <= 0x3DF; }
+
+enum class Cell { None, CursColor, SaveArea };
+
+// The library's cell a write of width bytes at A000:off reaches, if any.
+Cell mouse_cell(uint32_t off, int width) {
+    for (int i = 0; i < width; i++) {
+        uint32_t o = off + static_cast<uint32_t>(i);
+        if (o == CURSCOLOR)
+            return Cell::CursColor;
+        if (o >= SAVEAREA && o < SAVEAREA + 24u)
+            return Cell::SaveArea;
+    }
+    return Cell::None;
+}
+
+const char *cell_name(Cell c) {
+    return c == Cell::CursColor ? "CURSCOLOR (A000:FF9B)" : "SAVEAREA (A000:FF9F to A000:FFB6)";
+}
+
+std::string at_time(uint64_t ns) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%llu µs", static_cast<unsigned long long>(ns / 1000));
+    return buf;
+}
+
+} // namespace
+
+std::string describe_access(const sim::Access &a) {
+    std::string line = trace_line(a, "");
+    // TIME OP WHERE VALUE REGISTER FUNCTION: the middle four
+    std::string fields[6];
+    size_t at = 0;
+    for (int i = 0; i < 6; i++) {
+        size_t tab = line.find_first_of("\t\n", at);
+        fields[i] = line.substr(at, tab - at);
+        at = tab + 1;
+    }
+    std::string s = fields[1];
+    if (fields[2] != "-")
+        s += " " + fields[2];
+    if (fields[3] != "-")
+        s += " " + fields[3];
+    if (fields[4] != "-")
+        s += " (" + fields[4] + ")";
+    return s;
+}
+
+Checker::Checker(const std::string &program, sim::Machine &bus, Symbols &symbols, bool strict, FILE *out)
+    : program_(program), bus_(bus), symbols_(symbols), strict_(strict), out_(out) {
+    handled_interrupts_ = sim::program_calls.interrupts;
+}
+
+bool Checker::by_mouse_library() {
+    const sim::CallStack &s = sim::program_calls;
+    if (s.changes == library_known_at_)
+        return library_;
+    library_known_at_ = s.changes;
+    library_ = false;
+    // innermost first: the library's routines lie near the top
+    for (uint32_t i = std::min(s.depth, sim::CallStack::capacity); i-- > 0 && !library_;)
+        library_ = is_library_routine(s.fn[i]);
+    return library_;
+}
+
+void Checker::observe(const sim::Access &a) {
+    if (bus_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_)
+        check_handler_entry();
+    switch (a.op) {
+    case sim::Op::Write8:
+    case sim::Op::Write16: {
+        bool video;
+        uint32_t off = video_offset(a, video);
+        if (!video)
+            return;
+        bool shown = cursshown != 0;
+        Cell cell = mouse_cell(off, a.op == sim::Op::Write16 ? 2 : 1);
+        if (!shown && cell == Cell::None)
+            return;
+        if (by_mouse_library()) {
+            // the cells are the library's from its store of the colour on
+            cells_taken_ = cells_taken_ || cell == Cell::CursColor;
+            return;
+        }
+        bool on_cell = cell != Cell::None && cells_taken_;
+        if (shown || on_cell) {
+            if (on_cell)
+                fault(Fault::MouseCells, sim::program_calls.at(0), sim::program_calls.at(1),
+                      std::string("the mouse library's cell ") + cell_name(cell) + " written outside the library",
+                      a.time, describe_access(a));
+            else
+                fault(Fault::VideoWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
+                      "video memory written while the mouse cursor is shown (hide it around drawing of your own)",
+                      a.time, describe_access(a));
+        }
+        return;
+    }
+    case sim::Op::Out8:
+    case sim::Op::Out16:
+        if (!is_vga_port(a.addr))
+            return;
+        if ((a.addr == SEQ_INDEX && a.op == sim::Op::Out16 && (a.value & 0xFF) == SEQ_MAP_MASK) ||
+            (a.addr == SEQ_DATA && a.reg == SEQ_MAP_MASK)) {
+            mapmask_write_ = a;
+            mapmask_fn_ = sim::program_calls.at(0);
+            mapmask_written_ = true;
+        }
+        // only a handler that can come in finds, or leaves, the registers changed
+        if (cursshown != 0 && bus_.mouse.mask != 0 && !by_mouse_library())
+            fault(Fault::RegisterWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
+                  "a VGA register written while the mouse cursor is shown (hide it around drawing of your own)",
+                  a.time, describe_access(a));
+        return;
+    case sim::Op::Int:
+        if (a.value == 0x10 && (a.ax >> 8) == 0x00 && cursshown != 0 && !by_mouse_library())
+            fault(Fault::RegisterWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
+                  "a video mode set while the mouse cursor is shown (hide it first)", a.time, describe_access(a));
+        return;
+    default: return;
+    }
+}
+
+void Checker::observe_run(sim::Access first, uint64_t n, uint64_t step_ns) {
+    bool video;
+    uint32_t off = video_offset(first, video);
+    int width = first.op == sim::Op::Write16 ? 2 : 1;
+    uint64_t last = off + n * static_cast<uint64_t>(width);  // past the run
+    bool cells = last > CURSCOLOR && off < SAVEAREA + 24u;
+    bool writes = first.op == sim::Op::Write8 || first.op == sim::Op::Write16;
+    if (writes && video && cursshown == 0 && !cells &&
+        !(bus_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_))
+        return;
+    AccessObserver::observe_run(first, n, step_ns);
+}
+
+// At the first access of an interrupt that the mouse library's handler
+// makes: the Map Mask that the interrupted routine left.
+void Checker::check_handler_entry() {
+    const sim::CallStack &s = sim::program_calls;
+    uint32_t n = std::min(s.depth, sim::CallStack::capacity);
+    bool handler = false;
+    for (uint32_t i = s.interrupted_depth; i < n && !handler; i++)
+        handler = is_library_routine(s.fn[i]);
+    if (!handler)
+        return;  // not yet in the handler, or another interrupt
+    handled_interrupts_ = s.interrupts;
+    uint8_t mask = bus_.vga.seq[SEQ_MAP_MASK] & 0x0F;
+    if (cursshown == 0 || mask == 0x0F)
+        return;
+    uint32_t d = s.interrupted_depth;
+    const void *fn = d >= 1 && d - 1 < sim::CallStack::capacity ? s.fn[d - 1] : nullptr;
+    const void *caller = d >= 2 && d - 2 < sim::CallStack::capacity ? s.fn[d - 2] : nullptr;
+    char buf[160];
+    std::snprintf(buf, sizeof buf,
+                  "the mouse handler came in with the Map Mask at %02X, not all four planes (0F): it restores and "
+                  "saves the block under the cursor in those planes only",
+                  mask);
+    std::string access = "the Map Mask as the reset left it";
+    if (mapmask_written_)
+        access = describe_access(mapmask_write_) + " in " + symbols_.name(mapmask_fn_) + " at " +
+                 at_time(mapmask_write_.time) + " set it";
+    fault(Fault::HandlerMapMask, fn, caller, std::string(buf) + "; it interrupted", bus_.clock.ns, access);
+}
+
+void Checker::fault(Fault kind, const void *fn, const void *caller, const std::string &what, uint64_t ns,
+                    const std::string &access) {
+    if (!reported_.emplace(static_cast<int>(kind), fn, caller).second)
+        return;
+    faults_++;
+    kinds_ |= 1u << static_cast<int>(kind);
+    std::string where = symbols_.name(fn);
+    if (caller)
+        where += " (called from " + symbols_.name(caller) + ")";
+    std::fprintf(out_, "%s: warning: %s: %s at %s: %s\n", program_.c_str(), what.c_str(), where.c_str(),
+                 at_time(ns).c_str(), access.c_str());
+    std::fflush(out_);
+    if (strict_)
+        throw RunStop{EXIT_STRICT, "stopped at the first fault of the mouse library's contract (--strict)"};
+}
+
+int Checker::ended(int status) {
+    if (bus_.mouse.mask == 0)
+        return status;
+    faults_++;
+    kinds_ |= 1u << static_cast<int>(Fault::HandlerInstalled);
+    std::fprintf(out_,
+                 "%s: warning: the program ended with its mouse event handler still installed; on a PC the "
+                 "driver would go on calling into freed memory\n",
+                 program_.c_str());
+    std::fflush(out_);
+    return strict_ ? EXIT_STRICT : status;
+}
+
+} // namespace host

@@ -1,0 +1,275 @@
+#include "inspect/state_dump.h"
+
+#include "hostio/message.h"
+#include "hostio/png.h"
+#include "hostio/signals.h"
+#include "mouse/mouse.h"
+#include "mouse/state.h"
+#include "platform/sim/io.h"
+#include "platform/vga.h"
+#include "platform/sim/scanout.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+const char *ac_names[] = {"Palette 0",      "Palette 1",     "Palette 2",          "Palette 3",
+                          "Palette 4",      "Palette 5",     "Palette 6",          "Palette 7",
+                          "Palette 8",      "Palette 9",     "Palette A",          "Palette B",
+                          "Palette C",      "Palette D",     "Palette E",          "Palette F",
+                          "Mode Control",   "Overscan Color", "Color Plane Enable", "Horizontal Pixel Panning",
+                          "Color Select"};
+
+struct Text {
+    std::string s;
+    void heading(const char *h) {
+        if (!s.empty())
+            s += '\n';
+        s += "# ";
+        s += h;
+        s += '\n';
+    }
+    void line(const std::string &name, const char *fmt, ...) __attribute__((format(printf, 3, 4))) {
+        char value[160];
+        va_list ap;
+        va_start(ap, fmt);
+        std::vsnprintf(value, sizeof value, fmt, ap);
+        va_end(ap);
+        char buf[240];
+        std::snprintf(buf, sizeof buf, "%-34s %s\n", name.c_str(), value);
+        s += buf;
+    }
+};
+
+std::string indexed(const char *block, uint16_t index_port, int i) {
+    std::string s = sim::register_name(index_port, static_cast<uint8_t>(i));
+    size_t close = s.find(']');
+    char head[16];
+    std::snprintf(head, sizeof head, "%s %02X", block, i);
+    return close == std::string::npos ? head : head + s.substr(close + 1);
+}
+
+// Memory address of CRTC address counter value n, by the addressing mode
+// (as the scanout fetches it).
+uint16_t memory_address(const sim::Vga &v, uint16_t n) {
+    if (v.crtc[0x14] & 0x40)
+        return static_cast<uint16_t>(n << 2 | n >> 14);
+    if (!(v.crtc[0x17] & 0x40)) {
+        int wrap = v.crtc[0x17] & 0x20 ? 15 : 13;
+        return static_cast<uint16_t>(n << 1 | ((n >> wrap) & 1));
+    }
+    return n;
+}
+
+const uint8_t background[3] = {24, 24, 24};
+const uint8_t ink[3] = {220, 220, 220};
+
+struct Canvas {
+    Picture &p;
+    void set(int x, int y, const uint8_t c[3]) {
+        if (x >= 0 && y >= 0 && x < p.width && y < p.height)
+            std::memcpy(&p.rgb[(static_cast<size_t>(y) * p.width + x) * 3], c, 3);
+    }
+    void fill(int x, int y, int w, int h, const uint8_t c[3]) {
+        for (int j = 0; j < h; j++)
+            for (int i = 0; i < w; i++)
+                set(x + i, y + j, c);
+    }
+    // Text in the video BIOS's 8x8 font, from the ROM where vector 0x43 points.
+    void text(const sim::Machine &bus, int x, int y, const std::string &s) {
+        uint32_t font = (static_cast<uint32_t>(sim::font_seg) << 4) + sim::font_off;
+        for (size_t k = 0; k < s.size(); k++)
+            for (int r = 0; r < 8; r++) {
+                uint8_t bits = bus.memory[font + static_cast<uint8_t>(s[k]) * 8u + r];
+                for (int b = 0; b < 8; b++)
+                    if (bits & (0x80 >> b))
+                        set(x + static_cast<int>(k) * 8 + b, y + r, ink);
+            }
+    }
+};
+
+bool is_mouse_cell(uint32_t off) { return off == CURSCOLOR || (off >= SAVEAREA && off < SAVEAREA + 24u); }
+
+} // namespace
+
+std::vector<bool> displayed_offsets(const sim::Vga &v) {
+    std::vector<bool> shown(65536, false);
+    sim::Frame f = sim::scanout(v);
+    if (f.width <= 0 || f.height <= 0)
+        return shown;
+    int chars = v.crtc[0x01] + 1;
+    int repeat = ((v.crtc[0x09] & 0x1F) + 1) * (v.crtc[0x09] & 0x80 ? 2 : 1);
+    const uint8_t *c = v.crtc;
+    int line_compare = c[0x18] | (c[0x07] & 0x10) << 4 | (c[0x09] & 0x40) << 3;
+    uint16_t row = static_cast<uint16_t>(c[0x0C] << 8 | c[0x0D]);
+    uint16_t pitch = static_cast<uint16_t>(c[0x13] * 2);
+    for (int s = 0; s < f.height * repeat; s++) {
+        if (s == line_compare)
+            row = 0;
+        else if (s > 0 && s % repeat == 0)
+            row = static_cast<uint16_t>(row + pitch);
+        if (s % repeat)
+            continue;
+        for (int k = 0; k < chars; k++)
+            shown[memory_address(v, static_cast<uint16_t>(row + k))] = true;
+    }
+    return shown;
+}
+
+std::string machine_state(const sim::Machine &bus) {
+    const sim::Vga &v = bus.vga;
+    Text t;
+    char when[64];
+    std::snprintf(when, sizeof when, "at %llu µs of virtual time",
+                  static_cast<unsigned long long>(bus.clock.ns / 1000));
+    t.heading((std::string("VGA ") + when).c_str());
+    t.line("Misc Output", "%02X", v.misc);
+    t.heading("Sequencer");
+    t.line("SEQ index", "%02X", v.seq_index);
+    for (int i = 0; i < 5; i++)
+        t.line(indexed("SEQ", SEQ_INDEX, i), "%02X", v.seq[i]);
+    t.heading("CRT Controller");
+    t.line("CRTC index", "%02X", v.crtc_index);
+    for (int i = 0; i < 25; i++)
+        t.line(indexed("CRTC", CRTC_INDEX, i), "%02X", v.crtc[i]);
+    t.heading("Graphics Controller");
+    t.line("GC index", "%02X", v.gc_index);
+    for (int i = 0; i < 9; i++)
+        t.line(indexed("GC", GC_INDEX, i), "%02X", v.gc[i]);
+    t.line("Latches", "%02X %02X %02X %02X", v.latch[0], v.latch[1], v.latch[2], v.latch[3]);
+    t.heading("Attribute Controller");
+    t.line("AC index", "%02X", v.ac_index);
+    t.line("AC flip-flop", "%s", v.ac_data_phase ? "data" : "index");
+    for (int i = 0; i < 21; i++) {
+        char name[48];
+        std::snprintf(name, sizeof name, "AC %02X %s", i, ac_names[i]);
+        t.line(name, "%02X", v.ac[i]);
+    }
+    t.heading("DAC");
+    t.line("DAC mask", "%02X", v.dac_mask);
+    t.line("DAC write index", "%02X", v.dac_write_index);
+    t.line("DAC read index", "%02X", v.dac_read_index);
+    t.line("DAC state", "%s", v.dac_reading ? "reading" : "writing");
+    t.line("DAC write component", "%u", v.dac_write_component);
+    t.line("DAC read component", "%u", v.dac_read_component);
+    for (int i = 0; i < 256; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "DAC %02X", i);
+        t.line(name, "%02X %02X %02X", v.dac[i][0], v.dac[i][1], v.dac[i][2]);
+    }
+    const sim::MouseDriver &m = bus.mouse;
+    t.heading("Mouse driver");
+    t.line("present", "%s", m.present ? "yes" : "no");
+    t.line("position", "%d %d", m.x, m.y);
+    t.line("horizontal range", "%d %d", m.min_x, m.max_x);
+    t.line("vertical range", "%d %d", m.min_y, m.max_y);
+    t.line("mickeys per 8 pixels", "%u %u", m.ratio_x, m.ratio_y);
+    t.line("mickeys counted", "%04X %04X", m.counted_x, m.counted_y);
+    t.line("buttons", "%02X", m.buttons);
+    t.line("event mask", "%02X", m.mask);
+    t.line("handler", "%04X:%04X", m.handler.seg, m.handler.off);
+    t.heading("Mouse library");
+    t.line("mpresent", "%u", mpresent);
+    t.line("cursshown", "%u", static_cast<unsigned>(cursshown));
+    t.line("mousex mousey", "%d %d", static_cast<int>(mousex), static_cast<int>(mousey));
+    t.line("mousekey", "%02X", static_cast<unsigned>(mousekey));
+    const CursShape *shape = cursshape;
+    int n = shape ? static_cast<int>(shape - cursshapes) : -1;
+    if (n >= 0 && n < 12)
+        t.line("cursshape", "%d", n);
+    else
+        t.line("cursshape", "%s", "none");
+    t.line("hotx hoty", "%u %u", static_cast<unsigned>(hotx), static_cast<unsigned>(hoty));
+    t.line("saveofs", "%04X", static_cast<unsigned>(saveofs));
+    t.line("visrows maxrows savecols", "%d %d %d", static_cast<int>(visrows), static_cast<int>(maxrows),
+           static_cast<int>(savecols));
+    t.line("CURSCOLOR planes 0-3", "%02X %02X %02X %02X", v.planes[0][CURSCOLOR], v.planes[1][CURSCOLOR],
+           v.planes[2][CURSCOLOR], v.planes[3][CURSCOLOR]);
+    return t.s;
+}
+
+bool write_state(const sim::Machine &bus, const std::string &path, std::string &error) {
+    std::string text = machine_state(bus), temp = path + ".part";
+    Unfinished hold(Unfinished::File, temp);
+    FILE *f = std::fopen(temp.c_str(), "w");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0)
+        ok = false;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = printable(path) + ": cannot write the machine's state: " + reason(errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+Picture planes_picture(const sim::Machine &bus) {
+    using L = PlanesLayout;
+    const sim::Vga &v = bus.vga;
+    Picture p;
+    p.width = L::width;
+    p.height = L::height;
+    p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+    Canvas c{p};
+    c.fill(0, 0, p.width, p.height, background);
+    std::vector<bool> shown = displayed_offsets(v);
+    for (int plane = 0; plane < 4; plane++) {
+        char title[24];
+        std::snprintf(title, sizeof title, "plane %d", plane);
+        c.text(bus, L::x(plane, 0), L::margin, title);
+        for (int r = 0; r < L::rows; r++) {
+            bool page = false, mouse = false;
+            for (int k = 0; k < L::row_bytes; k++) {
+                uint32_t off = static_cast<uint32_t>(r * L::row_bytes + k);
+                if (off > 0xFFFF)
+                    break;
+                page = page || shown[off];
+                mouse = mouse || is_mouse_cell(off);
+                uint8_t b = v.planes[plane][off], rgb[3];
+                for (int i = 0; i < 3; i++)
+                    rgb[i] = sim::expand6(v.dac[b][i]);
+                c.set(L::x(plane, static_cast<uint16_t>(off)), L::y(static_cast<uint16_t>(off)), rgb);
+            }
+            c.fill(L::bar_x(plane), L::top + r, L::bar, 1, mouse ? mark_mouse : page ? mark_page : mark_offscreen);
+        }
+    }
+    // the legend
+    int first = -1, last = -1;
+    for (int off = 0; off < 65536; off++)
+        if (shown[off]) {
+            if (first < 0)
+                first = off;
+            last = off;
+        }
+    int y = L::top + L::rows + L::margin;
+    char page[64];
+    if (first < 0)
+        std::snprintf(page, sizeof page, "displayed page: none (text mode)");
+    else
+        std::snprintf(page, sizeof page, "displayed page %04X-%04X", first, last);
+    const struct {
+        const uint8_t *mark;
+        std::string text;
+    } legend[] = {
+        {mark_page, page},
+        {mark_offscreen, "off the screen"},
+        {mark_mouse, "mouse: CURSCOLOR FF9B, SAVEAREA FF9F-FFB6"},
+    };
+    for (const auto &l : legend) {
+        c.fill(L::margin, y, L::bar, 8, l.mark);
+        c.text(bus, L::margin + L::bar + 4, y, l.text);
+        y += 12;
+    }
+    return p;
+}
+
+bool write_planes(const sim::Machine &bus, const std::string &path, std::string &error) {
+    Picture p = planes_picture(bus);
+    return write_png_rgb(p.width, p.height, p.rgb, path, error);
+}
+
+} // namespace host

@@ -1,0 +1,82 @@
+// --trace FILE: every access of the run as one tab-separated line,
+//   TIME  OP  WHERE  VALUE  REGISTER  FUNCTION
+// TIME in virtual microseconds since power-on; OP read8, write8, read16,
+// write16, in8, out8, out16, int, wait, cli or sti; WHERE SSSS:OOOO for
+// memory, the port or the interrupt number, in hex ("-" for wait, cli,
+// sti); VALUE in hex: the byte or word, AX for int, the length in
+// microseconds for wait; REGISTER the register the access reaches by its
+// name, "-" for none; FUNCTION the innermost function of the program or
+// its libraries that made it. An interrupt's accesses lie among those of
+// the function it came into.
+#ifndef HOST_TRACE_WRITER_H
+#define HOST_TRACE_WRITER_H
+
+#include "hostio/signals.h"
+#include "inspect/symbols.h"
+#include "platform/sim/trace.h"
+
+#include <stdint.h>
+#include <cstdio>
+#include <string>
+
+namespace host {
+
+// The kinds of access --trace-only chooses from, any joined by commas.
+enum TraceKind : unsigned {
+    TRACE_MEMORY = 1 << 0,  // reads and writes of memory
+    TRACE_VIDEO = 1 << 1,   // of the video memory (A000:0000 to B000:FFFF) only
+    TRACE_PORTS = 1 << 2,   // every port access
+    TRACE_VGA = 1 << 3,     // of the VGA's ports (3B0 to 3DF) only
+    TRACE_INT = 1 << 4,     // software interrupts
+    TRACE_WAIT = 1 << 5,    // the program's waits
+    TRACE_FLAG = 1 << 6,    // cli, sti
+};
+constexpr unsigned trace_everything = TRACE_MEMORY | TRACE_PORTS | TRACE_INT | TRACE_WAIT | TRACE_FLAG;
+
+// "ports,int" to its kinds; the names are those of --help.
+bool parse_trace_kinds(const std::string &list, unsigned &kinds, std::string &error);
+extern const char *const trace_kind_names;  // for --help
+
+struct TraceFilter {
+    unsigned kinds = trace_everything;
+    uint64_t from_ns = 0;            // accesses at or after
+    uint64_t until_ns = UINT64_MAX;  // and before
+    bool wants(const sim::Access &a) const;
+};
+
+// The register an access reaches, by name ("SEQ 02 Map Mask", "DAC data"),
+// "-" for none.
+std::string register_label(const sim::Access &a);
+
+// One line of the trace, newline included.
+std::string trace_line(const sim::Access &a, const std::string &function);
+
+class TraceWriter : public sim::AccessObserver {
+  public:
+    TraceWriter(const TraceFilter &filter, Symbols &symbols) : filter_(filter), symbols_(symbols) {}
+    ~TraceWriter();
+    TraceWriter(const TraceWriter &) = delete;
+    TraceWriter &operator=(const TraceWriter &) = delete;
+
+    // Writes into a new file beside path, which finish() renames to path:
+    // a run that fails, or a signal, leaves nothing half-written.
+    bool open(const std::string &path, std::string &error);
+    void observe(const sim::Access &a) override;
+    // The trace complete; false, with the reason, if it could not be written.
+    bool finish(std::string &error);
+    // The file removed (the run failed).
+    void discard();
+    uint64_t lines() const { return lines_; }
+
+  private:
+    TraceFilter filter_;
+    Symbols &symbols_;
+    std::string path_, temp_;
+    FILE *file_ = nullptr;
+    Unfinished hold_;  // the file being written, for the signal handler
+    uint64_t lines_ = 0;
+};
+
+} // namespace host
+
+#endif

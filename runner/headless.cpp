@@ -1,0 +1,256 @@
+// Headless runs: virtual time, the mouse from a script, pictures of the run.
+#include "hostio/gif.h"
+#include "hostio/message.h"
+#include "hostio/png.h"
+#include "runner/run.h"
+#include "hostio/signals.h"
+#include "inspect/state_dump.h"
+#include "platform/sim/bus.h"
+#include "platform/sim/mouse.h"
+#include "platform/sim/scanout.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+class Recorder {
+  public:
+    Recorder(const Options &o, sim::Bus &bus) : o_(o), bus_(bus) {}
+
+    bool start(std::string &error) { return gif_.open(gif_path(), error); }
+    std::string gif_path() const { return o_.out + "/" + o_.animation + ".gif"; }
+
+    // Every refresh of the monitor: the picture, if anything could have
+    // changed it, into the GIF.
+    void refresh() {
+        uint64_t n = picture_changes();
+        if (n != seen_) {
+            seen_ = n;
+            show(sim::scanout(bus_.vga));
+        }
+        bus_.at_time(bus_.clock.ns + refresh_ns, [this] { refresh(); });
+    }
+
+    // The planar frame on the screen now, e.g. just before a mode set.
+    void show(sim::Frame f) {
+        if (f.width != 320 || f.height != 240)
+            return;
+        if (!failed_ && !gif_.add(f, bus_.clock.ns, error_))
+            failed_ = true;
+        last_ = std::move(f);
+    }
+
+    void snapshot(const std::string &name) {
+        taken_.push_back(name);
+        sim::Frame f = sim::scanout(bus_.vga);
+        std::string path = o_.out + "/" + name + ".png", why;
+        if (f.width <= 0) {
+            std::fprintf(stderr, "%s: snapshot %s: the adapter is in a text mode; %s not written\n", o_.name.c_str(),
+                         name.c_str(), printable(path).c_str());
+            failed_ = true;
+        } else if (!write_png(f, path, why)) {
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            failed_ = true;
+        }
+        // what the picture does not show: the registers, the mouse, the planes
+        std::string base = o_.out + "/" + name;
+        if (!write_state(bus_, base + ".state.txt", why) || !write_planes(bus_, base + ".planes.png", why)) {
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            failed_ = true;
+        }
+    }
+
+    // The pictures of the whole run; false if one could not be written.
+    bool finish(const Script &script) {
+        for (const ScriptEvent &e : script.events)
+            if (e.action == Action::Snapshot &&
+                std::find(taken_.begin(), taken_.end(), e.name) == taken_.end())
+                std::fprintf(stderr, "%s: snapshot %s (line %d) not taken: the program ended at %.2f s\n",
+                             o_.name.c_str(), e.name.c_str(), e.line, static_cast<double>(bus_.clock.ns) / 1e9);
+        show(sim::scanout(bus_.vga));
+        bool ok = !failed_;
+        if (failed_ && !error_.empty())
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), error_.c_str());
+        std::string why;
+        if (last_.width == 0) {
+            std::fprintf(stderr, "%s: the program never showed a planar frame; no final.png or %s.gif\n",
+                         o_.name.c_str(), o_.animation.c_str());
+            return ok;
+        }
+        if (!gif_.finish(bus_.clock.ns, why)) {
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            ok = false;
+        }
+        if (!write_png(last_, o_.out + "/final.png", why)) {
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            ok = false;
+        }
+        if (ok)
+            std::fprintf(stderr, "%s: wrote %s/final.png and %s (%d frames), virtual time %.2f s\n",
+                         o_.name.c_str(), printable(o_.out).c_str(), printable(gif_path()).c_str(), gif_.frames(),
+                         static_cast<double>(bus_.clock.ns) / 1e9);
+        return ok;
+    }
+
+  private:
+    const Options &o_;
+    sim::Bus &bus_;
+    GifWriter gif_;
+    sim::Frame last_;
+    uint64_t seen_ = ~0ull;
+    std::vector<std::string> taken_;
+    bool failed_ = false;
+    std::string error_;
+};
+
+// Plays the script: its mouse events as interrupts of the mouse hardware,
+// its snapshots as moments of the run, each scheduled only when the one
+// before has come, so that the machine never holds more than one of each
+// however long the script is. The end of the run comes --timeout after
+// the script's last event (after the start without one): the last events
+// are delivered and the program has had the timeout to answer them.
+class Player {
+  public:
+    Player(const Options &o, const Script &script, sim::Bus &bus, Recorder &recorder)
+        : o_(o), bus_(bus), recorder_(recorder) {
+        uint16_t buttons = 0;
+        for (const ScriptEvent &e : script.events) {
+            last_ns_ = std::max(last_ns_, e.ns);
+            if (e.action == Action::Snapshot) {
+                snapshots_.push_back(&e);
+                continue;
+            }
+            if (e.action == Action::Press)
+                buttons |= e.buttons;
+            else if (e.action == Action::Release)
+                buttons &= static_cast<uint16_t>(~e.buttons);
+            mouse_.push_back({&e, buttons});
+        }
+    }
+
+    void start() {
+        next_mouse();
+        next_snapshot();
+        bus_.at_time(last_ns_ + o_.timeout_ns, [this] { stop(); });
+    }
+
+  private:
+    struct MouseEvent {
+        const ScriptEvent *event;
+        uint16_t buttons;  // the buttons' state after it
+    };
+
+    [[noreturn]] void stop() {
+        char why[200];
+        double now = static_cast<double>(bus_.clock.ns) / 1e9, timeout = static_cast<double>(o_.timeout_ns) / 1e9;
+        if (mouse_at_ < mouse_.size())
+            std::snprintf(why, sizeof why,
+                          "still running at %.2f virtual seconds (--timeout %g), with the interrupt flag clear "
+                          "since the mouse script's line %d was due; stopped",
+                          now, timeout, mouse_[mouse_at_].event->line);
+        else if (last_ns_ > 0)
+            std::snprintf(why, sizeof why,
+                          "still running at %.2f virtual seconds, %g after the mouse script's last event "
+                          "(--timeout); stopped",
+                          now, timeout);
+        else
+            std::snprintf(why, sizeof why, "still running at %.2f virtual seconds (--timeout %g); stopped", now,
+                          timeout);
+        throw RunStop{EXIT_TIMEOUT, why};
+    }
+
+    void next_mouse() {
+        if (mouse_at_ == mouse_.size())
+            return;
+        bus_.interrupt_at(mouse_[mouse_at_].event->ns, [this] {
+            const MouseEvent &m = mouse_[mouse_at_++];
+            if (m.event->action == Action::Move)
+                sim::mouse_move_to(bus_, m.event->x, m.event->y, m.buttons);
+            else
+                sim::mouse_event(bus_, 0, 0, m.buttons);
+            next_mouse();
+        });
+    }
+
+    void next_snapshot() {
+        if (snapshot_at_ == snapshots_.size())
+            return;
+        bus_.at_time(snapshots_[snapshot_at_]->ns, [this] {
+            recorder_.snapshot(snapshots_[snapshot_at_++]->name);
+            next_snapshot();
+        });
+    }
+
+    const Options &o_;
+    sim::Bus &bus_;
+    Recorder &recorder_;
+    std::vector<MouseEvent> mouse_;
+    std::vector<const ScriptEvent *> snapshots_;
+    size_t mouse_at_ = 0, snapshot_at_ = 0;
+    uint64_t last_ns_ = 0;  // the script's last event
+};
+
+// The output folder, created when the run starts: a folder this run made
+// is removed again if the run ends (by a signal too) with nothing in it.
+class OutputFolder {
+  public:
+    bool create(const Options &o) {
+        std::error_code ec;
+        bool existed = std::filesystem::exists(o.out, ec);
+        if (!existed)
+            hold_.hold(Unfinished::Folder, o.out);
+        std::filesystem::create_directories(o.out, ec);
+        if (ec || !std::filesystem::is_directory(o.out, ec)) {
+            std::fprintf(stderr, "%s: cannot create the output folder %s: %s\n", o.name.c_str(),
+                         printable(o.out).c_str(), ec ? ec.message().c_str() : "a file of that name is in the way");
+            return false;
+        }
+        path_ = existed ? std::string() : o.out;
+        return true;
+    }
+    ~OutputFolder() {
+        hold_.release();
+        if (!path_.empty()) {
+            std::error_code ec;
+            if (std::filesystem::is_empty(path_, ec))
+                std::filesystem::remove(path_, ec);
+        }
+    }
+
+  private:
+    Unfinished hold_;
+    std::string path_;  // made by this run
+};
+
+} // namespace
+
+int run_headless(const Options &o, const Script &script, ProgramEntry entry) {
+    if (!start_machine(o))
+        return EXIT_RUNNER;
+    OutputFolder folder;
+    if (!folder.create(o))
+        return EXIT_RUNNER;
+    sim::Bus &bus = sim::pc();
+    Recorder recorder(o, bus);
+    std::string error;
+    if (!recorder.start(error)) {
+        std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
+        return EXIT_RUNNER;
+    }
+    bus.before_mode_set = [&] { recorder.show(sim::scanout(bus.vga)); };
+    recorder.refresh();
+    Player player(o, script, bus, recorder);
+    player.start();
+    int status = run_entry(o, entry);
+    bus.before_mode_set = nullptr;
+    bool pictures = recorder.finish(script);
+    return pictures || status ? status : EXIT_RUNNER;
+}
+
+} // namespace host

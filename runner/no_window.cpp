@@ -1,0 +1,16 @@
+// The runner built without its window (MODEX_WINDOW=OFF): headless only.
+#include "runner/run.h"
+
+#include <cstdio>
+
+namespace host {
+
+const bool window_built = false;
+
+int run_window(const Options &o, ProgramEntry) {
+    std::fprintf(stderr, "%s: no window: this runner was built without one (MODEX_WINDOW=OFF); run with --headless\n",
+                 o.name.c_str());
+    return EXIT_RUNNER;
+}
+
+} // namespace host

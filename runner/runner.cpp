@@ -1,0 +1,369 @@
+#include "runner/runner.h"
+
+#include "inspect/checker.h"
+#include "hostio/message.h"
+#include "runner/run.h"
+#include "hostio/signals.h"
+#include "inspect/symbols.h"
+#include "inspect/trace_writer.h"
+#include "platform/sim/bus.h"
+#include "platform/sim/mouse.h"
+
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+namespace host {
+
+namespace {
+
+void usage(const Options &o, FILE *to) {
+    std::fprintf(to,
+                 "Usage: %s [--window [--scale N] | --headless [--mouse FILE] [--out DIR] [--timeout S]]\n"
+                 "       %*s [--no-mouse] [--font FILE] [--trace FILE [--trace-only KINDS]\n"
+                 "       %*s [--trace-from S] [--trace-to S]] [--strict | --no-check]\n"
+                 "Runs the program on the virtual PC (VGA, BIOS, timer, mouse driver).\n"
+                 "\n"
+                 "  --window      a window in real time; the host mouse over it drives the virtual\n"
+                 "                mouse (the default when there is a display, $DISPLAY or\n"
+                 "                $WAYLAND_DISPLAY)\n"
+                 "  --scale N     window pixels per VGA pixel, 2 to 16 (default 3), made smaller\n"
+                 "                with a message when the window would not fit on the screen\n"
+                 "  --headless    no window: virtual time, the mouse from a script, and pictures:\n"
+                 "                DIR/final.png, the last frame shown in the planar mode;\n"
+                 "                DIR/NAME.png for each snapshot line of the script;\n"
+                 "                DIR/%s.gif, every change of the picture with its duration\n"
+                 "                (the default without a display)\n"
+                 "  --mouse FILE  the mouse script (default: %s):\n"
+                 "                lines 'TIME move X Y', 'TIME press B', 'TIME release B',\n"
+                 "                'TIME snapshot NAME'; TIME in virtual seconds up to %llu (a day),\n"
+                 "                B left, right, middle or a '+'-joined set, '#' starts a comment\n"
+                 "  --out DIR     where the pictures go (default: modex-out); created when the\n"
+                 "                run starts\n"
+                 "  --timeout S   end a program still running S virtual seconds after the script's\n"
+                 "                last event, or after its start without one (default 120, at\n"
+                 "                most %llu)\n"
+                 "  --no-mouse    a PC without a mouse driver\n"
+                 "  --font FILE   the video BIOS's 8x8 font: a VGA BIOS image or an 8x8 PSF\n"
+                 "                console font (default: $MODEX_FONT, else %s)\n"
+                 "  --trace FILE  every access of the program to FILE, one line each, tab-separated:\n"
+                 "                virtual time in microseconds, operation, address (SSSS:OOOO,\n"
+                 "                port or interrupt number), value (AX for int, microseconds for\n"
+                 "                wait), register, the function that made it; all in hex but time\n"
+                 "  --trace-only KINDS  only these kinds of access, joined by commas:\n"
+                 "                %s\n"
+                 "  --trace-from S, --trace-to S  only accesses from, and before, S virtual seconds\n"
+                 "  --strict      end the run at the first fault of the mouse library's contract\n"
+                 "                (exit status %d)\n"
+                 "  --no-check    do not check the contract (checked and warned about by default:\n"
+                 "                drawing or VGA registers while the cursor is shown, writes into\n"
+                 "                CURSCOLOR or SAVEAREA, the handler coming in with the Map Mask\n"
+                 "                at less than all four planes, the handler left installed)\n"
+                 "  -h, --help    this text\n"
+                 "\n"
+                 "Standard output carries what the program writes; the runner's messages go to\n"
+                 "standard error. Exit status: the program's own, or\n"
+                 "  %d  --timeout ended the program\n"
+                 "  %d  the runner's own error: bad option or script, font, display, pictures,\n"
+                 "       trace\n"
+                 "  %d  the window was closed before the program ended\n"
+                 "  %d  a fault of the mouse library's contract under --strict\n"
+                 "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), unfinished files removed\n",
+                 o.name.c_str(), static_cast<int>(o.name.size()), "", static_cast<int>(o.name.size()), "",
+                 o.animation.c_str(),
+                 o.default_script ? "the program's own script" : "none, no mouse events",
+                 static_cast<unsigned long long>(max_run_seconds), static_cast<unsigned long long>(max_run_seconds),
+                 sim::default_font_path, trace_kind_names, EXIT_STRICT, EXIT_TIMEOUT, EXIT_RUNNER, EXIT_CLOSED,
+                 EXIT_STRICT);
+}
+
+bool have_display() {
+    const char *x = std::getenv("DISPLAY"), *w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+// One line: what is wrong, the bad value quoted in part, where help is.
+int bad_usage(const Options &o, const std::string &what, const char *arg = nullptr) {
+    std::string quoted = arg ? " '" + excerpt(arg) + "'" : "";
+    std::fprintf(stderr, "%s: %s%s (see %s --help)\n", o.name.c_str(), what.c_str(), quoted.c_str(),
+                 o.name.c_str());
+    return EXIT_USAGE;
+}
+
+// The trace and the checker watch the accesses of one run of the program.
+class Watch {
+  public:
+    Watch(const Options &o, ProgramEntry entry) : o_(o), bus_(sim::pc()) {
+        Symbols &symbols = program_symbols();
+        symbols.alias(reinterpret_cast<const void *>(entry), "main");
+        if (o.trace_writer) {
+            if (symbols.size() == 0)
+                std::fprintf(stderr, "%s: warning: %s\n", o.name.c_str(), symbols.error().c_str());
+            bus_.trace.observers.push_back(o.trace_writer);
+        }
+        // after the trace, so that the access a fault stops at is in it
+        if (o.check) {
+            checker_.emplace(o.name, bus_, symbols, o.strict);
+            bus_.trace.observers.push_back(&*checker_);
+        }
+    }
+    ~Watch() { bus_.trace.observers.clear(); }
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+    // The program ended by itself with status: the checks of its end (a
+    // program must have taken its mouse handler out: on a PC the driver
+    // would go on calling into the memory it leaves).
+    int ended(int status) { return checker_ ? checker_->ended(status) : status; }
+    // The run over, however it ended: the trace complete.
+    int close(int status) {
+        bus_.trace.observers.clear();
+        std::string error;
+        if (o_.trace_writer && !o_.trace_writer->finish(error)) {
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), error.c_str());
+            return status ? status : EXIT_RUNNER;
+        }
+        return status;
+    }
+
+  private:
+    const Options &o_;
+    sim::Machine &bus_;
+    std::optional<Checker> checker_;
+};
+
+// Virtual seconds of the trace's window as nanoseconds, 0 included.
+bool parse_trace_time(const char *text, uint64_t &ns) {
+    char *end = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (!*text || *end || errno || !(v >= 0) || v > static_cast<double>(max_run_seconds))
+        return false;
+    ns = static_cast<uint64_t>(v * 1e9 + 0.5);
+    return true;
+}
+
+// Virtual seconds as nanoseconds, from 0 (excluded) to max_run_seconds.
+bool parse_seconds(const char *s, uint64_t &ns) {
+    char *end = nullptr;
+    errno = 0;
+    double v = std::strtod(s, &end);
+    if (!*s || *end || errno || !(v > 0) || v > static_cast<double>(max_run_seconds))
+        return false;
+    ns = static_cast<uint64_t>(v * 1e9 + 0.5);
+    return ns > 0;
+}
+
+// Parses the command line into o; -1 to run, else the status to end with.
+int parse_options(Options &o, int argc, char **argv) {
+    int mode = 0;  // 'w' window, 'H' headless, 0 by the display
+    const char *headless_only = nullptr;
+    bool trace_filtered = false;
+    static const option options[] = {
+        {"window", no_argument, nullptr, 'w'},     {"headless", no_argument, nullptr, 'H'},
+        {"scale", required_argument, nullptr, 's'}, {"mouse", required_argument, nullptr, 'm'},
+        {"out", required_argument, nullptr, 'o'},   {"timeout", required_argument, nullptr, 't'},
+        {"no-mouse", no_argument, nullptr, 'n'},    {"font", required_argument, nullptr, 'f'},
+        {"trace", required_argument, nullptr, 'T'}, {"trace-only", required_argument, nullptr, 'K'},
+        {"trace-from", required_argument, nullptr, 'F'}, {"trace-to", required_argument, nullptr, 'U'},
+        {"strict", no_argument, nullptr, 'S'},      {"no-check", no_argument, nullptr, 'C'},
+        {"help", no_argument, nullptr, 'h'},        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    optind = 1;
+    int c;
+    while ((c = getopt_long(argc, argv, ":h", options, nullptr)) != -1) {
+        switch (c) {
+        case 'w':
+        case 'H':
+            if (mode && mode != c)
+                return bad_usage(o, "--window and --headless exclude each other");
+            mode = c;
+            break;
+        case 's': {
+            char *end = nullptr;
+            errno = 0;
+            long v = std::strtol(optarg, &end, 10);
+            if (!*optarg || *end || errno || v < 2 || v > 16)
+                return bad_usage(o, "--scale takes a whole number from 2 to 16, not", optarg);
+            o.scale = static_cast<int>(v);
+            o.scale_given = true;
+            break;
+        }
+        case 'm':
+            if (!*optarg)
+                return bad_usage(o, "--mouse needs a file name, not ''");
+            o.mouse_file = optarg;
+            headless_only = "--mouse";
+            break;
+        case 'o':
+            if (!*optarg)
+                return bad_usage(o, "--out needs a folder name, not ''");
+            o.out = optarg;
+            headless_only = "--out";
+            break;
+        case 't':
+            if (!parse_seconds(optarg, o.timeout_ns))
+                return bad_usage(o,
+                                 "--timeout takes virtual seconds above 0 and at most " +
+                                     std::to_string(max_run_seconds) + " (a day), not",
+                                 optarg);
+            headless_only = "--timeout";
+            break;
+        case 'n': o.no_mouse = true; break;
+        case 'f':
+            if (!*optarg)
+                return bad_usage(o, "--font needs a file name, not ''");
+            o.font = optarg;
+            break;
+        case 'T':
+            if (!*optarg)
+                return bad_usage(o, "--trace needs a file name, not ''");
+            o.trace = optarg;
+            break;
+        case 'K': {
+            std::string error;
+            if (!parse_trace_kinds(optarg, o.trace_filter.kinds, error))
+                return bad_usage(o, error);
+            trace_filtered = true;
+            break;
+        }
+        case 'F':
+        case 'U':
+            if (!parse_trace_time(optarg, c == 'F' ? o.trace_filter.from_ns : o.trace_filter.until_ns))
+                return bad_usage(o,
+                                 std::string(c == 'F' ? "--trace-from" : "--trace-to") +
+                                     " takes virtual seconds from 0 to " + std::to_string(max_run_seconds) + ", not",
+                                 optarg);
+            trace_filtered = true;
+            break;
+        case 'S': o.strict = true; break;
+        case 'C': o.check = false; break;
+        case 'h': usage(o, stdout); return 0;
+        case ':': return bad_usage(o, "an option needs a value:", argv[optind - 1]);
+        default: return bad_usage(o, "unknown option", argv[optind - 1]);
+        }
+    }
+    if (optind < argc)
+        return bad_usage(o, "unexpected argument", argv[optind]);
+    if (!mode)
+        mode = window_built && have_display() ? 'w' : 'H';
+    o.window = mode == 'w';
+    if (o.window && headless_only)
+        return bad_usage(o, std::string(headless_only) + " is for --headless runs (--mouse, --out, --timeout)");
+    if (!o.window && o.scale_given)
+        return bad_usage(o, "--scale is for --window runs");
+    if (trace_filtered && o.trace.empty())
+        return bad_usage(o, "--trace-only, --trace-from and --trace-to need --trace FILE");
+    if (o.trace_filter.from_ns >= o.trace_filter.until_ns)
+        return bad_usage(o, "--trace-from must come before --trace-to");
+    if (o.strict && !o.check)
+        return bad_usage(o, "--strict and --no-check exclude each other");
+    return -1;
+}
+
+} // namespace
+
+uint64_t picture_changes() {
+    const sim::Trace &t = sim::pc().trace;
+    return t.count(sim::Op::Write8) + t.count(sim::Op::Write16) + t.count(sim::Op::Out8) +
+           t.count(sim::Op::Out16) + t.count(sim::Op::Int);
+}
+
+bool check_font(const Options &o) {
+    std::string shown = printable(o.font);
+    int fd = ::open(o.font.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "%s: font %s: cannot open: %s\n", o.name.c_str(), shown.c_str(), reason(errno).c_str());
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!ok)
+        std::fprintf(stderr, "%s: font %s: cannot open: %s\n", o.name.c_str(), shown.c_str(),
+                     S_ISDIR(st.st_mode) ? reason(EISDIR).c_str() : "not a regular file");
+    return ok;
+}
+
+bool start_machine(const Options &o) {
+    if (!check_font(o))
+        return false;
+    try {
+        sim::power_on(o.font);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", o.name.c_str(), printable(e.what()).c_str());
+        return false;
+    }
+    sim::Bus &bus = sim::pc();
+    if (o.no_mouse)
+        sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
+    bus.trace.recording = false;
+    return true;
+}
+
+int run_entry(const Options &o, ProgramEntry entry) {
+    Watch watch(o, entry);
+    int status;
+    try {
+        try {
+            status = watch.ended(entry());
+        } catch (const sim::ProgramExit &e) {
+            status = watch.ended(e.status);
+        }
+    } catch (const RunStop &stop) {
+        std::fprintf(stderr, "%s: %s\n", o.name.c_str(), stop.message.c_str());
+        status = stop.status;
+    } catch (const sim::MachineFault &fault) {
+        std::fprintf(stderr, "%s: the program crashed the virtual PC: %s\n", o.name.c_str(), fault.what());
+        status = EXIT_RUNNER;
+    }
+    return watch.close(status);
+}
+
+int run_program(const Program &program, int argc, char **argv) {
+    Options o;
+    o.name = program.name;
+    o.animation = program.animation ? program.animation : program.name;
+    o.default_script = program.default_script;
+    o.font = sim::configured_font_path();
+    int status = parse_options(o, argc, argv);
+    if (status >= 0)
+        return status;
+    stop_on_signals(o.name);
+    Script script;
+    std::string error;
+    bool ok = o.window || (!o.mouse_file.empty() ? load_script(o.mouse_file, script, error)
+                           : o.default_script    ? parse_script(o.default_script, "the program's mouse script", script,
+                                                                error)
+                                                 : true);
+    if (!ok) {
+        std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
+        return EXIT_USAGE;
+    }
+    // the trace file is there before the run, removed unless the run finishes it
+    std::optional<TraceWriter> trace;
+    if (!o.trace.empty()) {
+        trace.emplace(o.trace_filter, program_symbols());
+        if (!trace->open(o.trace, error)) {
+            std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
+            return EXIT_RUNNER;
+        }
+        o.trace_writer = &*trace;
+    }
+    return o.window ? run_window(o, program.entry) : run_headless(o, script, program.entry);
+}
+
+int run_program(const char *name, ProgramEntry entry, int argc, char **argv) {
+    return run_program(Program{name, entry}, argc, argv);
+}
+
+} // namespace host

@@ -1,0 +1,54 @@
+// Mouse scripts: what the virtual mouse does during a headless run, and
+// when pictures are taken. One event a line:
+//
+//   TIME move X Y         the pointer moves to (X, Y) in one motion
+//   TIME press B          buttons B go down in one event
+//   TIME release B        buttons B go up in one event
+//   TIME snapshot NAME    the displayed frame is written to NAME.png
+//
+// TIME is virtual seconds since the program started, a decimal such as
+// 4.25, at most a day (86400), never less than the line before. B is
+// left, right, middle or a '+'-joined set of them. NAME is letters,
+// digits, '-' and '_'. '#' starts a comment; blank lines are skipped.
+#ifndef HOST_SCRIPT_H
+#define HOST_SCRIPT_H
+
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class Action { Move, Press, Release, Snapshot };
+
+// Button bits as the mouse driver counts them.
+constexpr uint16_t BUTTON_LEFT = 1, BUTTON_RIGHT = 2, BUTTON_MIDDLE = 4;
+
+struct ScriptEvent {
+    uint64_t ns;  // virtual time
+    Action action;
+    int16_t x = 0, y = 0;   // Move
+    uint16_t buttons = 0;   // Press, Release
+    std::string name;       // Snapshot
+    int line = 0;
+};
+
+struct Script {
+    std::vector<ScriptEvent> events;
+};
+
+// Parses a whole script. On the first fault returns false with error set
+// to "NAME:LINE: what is wrong"; name is what the messages call the text.
+bool parse_script(const std::string &text, const std::string &name, Script &script, std::string &error);
+
+// Reads and parses a file; a file that cannot be read, or that is not a
+// regular file (a folder, a FIFO, a device), is an error too.
+bool load_script(const std::string &path, Script &script, std::string &error);
+
+// The demonstration program's mouse script (demo/default.mouse), which
+// modex-demo plays when no other is given.
+extern const char *const demo_script;
+
+} // namespace host
+
+#endif

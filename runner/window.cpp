@@ -1,0 +1,340 @@
+// Window runs: the program on a thread of its own in real time, the
+// virtual PC's picture in an SDL window, the host pointer over the window
+// as the virtual mouse.
+//
+// Only the program's thread touches the virtual PC. At every refresh of
+// the virtual monitor (60 Hz of virtual time) it hands the finished frame
+// to the window, takes the oldest change of the pointer not yet delivered
+// as one event of the mouse hardware, and sleeps until real time has
+// caught up with virtual time, so that a program that spins costs little
+// and a wait lasts as long as it says. One event a refresh keeps a click's
+// press and release apart, however quickly they came, so that a program
+// that polls sees the press.
+//
+// The window thread draws the last frame whenever it is new and whenever
+// the window was exposed or resized, scaled into the largest 4:3
+// rectangle the window holds; the pointer is mapped through the same
+// rectangle.
+#include "hostio/message.h"
+#include "runner/run.h"
+#include "platform/sim/bus.h"
+#include "platform/sim/mouse.h"
+#include "platform/sim/scanout.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The pointer after one of its changes, in VGA pixels.
+struct PointerState {
+    int x = 0, y = 0;
+    uint16_t buttons = 0;
+    bool motion_only = false;  // a move, the buttons as they were
+};
+
+// What the two threads share, under the lock.
+struct Shared {
+    std::mutex lock;
+    sim::Frame frame;        // the last finished frame
+    uint64_t frame_number = 0;
+    uint16_t buttons = 0;              // the host buttons held now
+    std::deque<PointerState> pointer;  // changes not yet delivered, oldest first
+    bool closed = false;               // the window was closed
+    bool done = false;                 // the program has ended
+
+    // A change of the pointer; a move after a move replaces it, so that
+    // only button changes queue up.
+    void pointer_change(int x, int y, bool motion_only) {
+        if (motion_only && !pointer.empty() && pointer.back().motion_only)
+            pointer.pop_back();
+        pointer.push_back({x, y, buttons, motion_only});
+    }
+};
+
+class ProgramThread {
+  public:
+    ProgramThread(const Options &o, Shared &shared) : o_(o), shared_(shared) {}
+
+    void run(ProgramEntry entry) {
+        sim::Bus &bus = sim::pc();
+        start_ = Clock::now();
+        bus.at_time(refresh_ns, [this] { refresh(); });
+        status_ = run_entry(o_, entry);
+        publish();
+        std::lock_guard<std::mutex> g(shared_.lock);
+        shared_.done = true;
+    }
+    int status() const { return status_; }
+
+  private:
+    // The picture to the window, when it may have changed since the last.
+    void publish() {
+        uint64_t n = picture_changes();
+        if (n == published_)
+            return;
+        published_ = n;
+        sim::Frame f = sim::scanout(sim::pc().vga);
+        std::lock_guard<std::mutex> g(shared_.lock);
+        shared_.frame = std::move(f);
+        shared_.frame_number++;
+    }
+
+    void refresh() {
+        sim::Bus &bus = sim::pc();
+        publish();
+        PointerState p;
+        bool changed = false;
+        {
+            std::lock_guard<std::mutex> g(shared_.lock);
+            if (shared_.closed)
+                throw RunStop{EXIT_CLOSED, "the window was closed; the program was stopped"};
+            if (!shared_.pointer.empty()) {
+                p = shared_.pointer.front();
+                shared_.pointer.pop_front();
+                changed = true;
+            }
+        }
+        // due now: by time, since a polling loop may make no accesses
+        if (changed) {
+            int16_t tx = static_cast<int16_t>(p.x), ty = static_cast<int16_t>(p.y);
+            uint16_t buttons = p.buttons;
+            bus.interrupt_at(bus.clock.ns, [&bus, tx, ty, buttons] { sim::mouse_move_to(bus, tx, ty, buttons); });
+        }
+        // real time catches up with virtual time
+        auto due = start_ + std::chrono::nanoseconds(bus.clock.ns);
+        if (due > Clock::now())
+            std::this_thread::sleep_until(due);
+        bus.at_time(bus.clock.ns + refresh_ns, [this] { refresh(); });
+    }
+
+    const Options &o_;
+    Shared &shared_;
+    Clock::time_point start_;
+    uint64_t published_ = ~0ull;  // picture_changes() at the last frame handed over
+    int status_ = 0;
+};
+
+// The video drivers that show a window on the display the environment
+// names: SDL_VIDEODRIVER if given, else Wayland and X11 by their variables.
+// Never SDL's offscreen or dummy drivers, whose windows nobody sees.
+bool open_video(const Options &o) {
+    // a signal ends the run through the runner's handler, not as SDL_QUIT
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    auto env = [](const char *name) {
+        const char *v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    std::vector<std::string> drivers;
+    std::string chosen = env("SDL_VIDEODRIVER");
+    if (!chosen.empty()) {
+        if (chosen == "offscreen" || chosen == "dummy" || chosen == "evdev") {
+            std::fprintf(stderr, "%s: no window: SDL_VIDEODRIVER=%s shows nothing on a display; run with --headless "
+                                 "for pictures instead\n",
+                         o.name.c_str(), printable(chosen).c_str());
+            return false;
+        }
+        drivers.push_back(chosen);
+    } else {
+        if (!env("WAYLAND_DISPLAY").empty())
+            drivers.push_back("wayland");
+        if (!env("DISPLAY").empty())
+            drivers.push_back("x11");
+    }
+    if (drivers.empty()) {
+        std::fprintf(stderr, "%s: no window: no display ($DISPLAY and $WAYLAND_DISPLAY are not set); run with "
+                             "--headless for pictures instead\n",
+                     o.name.c_str());
+        return false;
+    }
+    std::string failures;
+    for (const std::string &d : drivers) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, d.c_str(), SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetCurrentVideoDriver() &&
+            d == SDL_GetCurrentVideoDriver())
+            return true;
+        std::string where = d == "x11" ? " on $DISPLAY " + env("DISPLAY")
+                            : d == "wayland" ? " on $WAYLAND_DISPLAY " + env("WAYLAND_DISPLAY")
+                                             : "";
+        failures += (failures.empty() ? "" : "; ") + d + where + ": " + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    std::fprintf(stderr, "%s: no window: the display cannot be opened (%s); run with --headless for pictures "
+                         "instead\n",
+                 o.name.c_str(), printable(failures).c_str());
+    SDL_Quit();
+    return false;
+}
+
+// --scale, made smaller when the window would not fit on the screen.
+int fitting_scale(const Options &o) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        return o.scale;
+    int fits = std::max(1, std::min(usable.w / 320, usable.h / 240));
+    if (o.scale <= fits)
+        return o.scale;
+    std::fprintf(stderr, "%s: --scale %d makes a %dx%d window, larger than the screen's %dx%d; --scale %d instead\n",
+                 o.name.c_str(), o.scale, 320 * o.scale, 240 * o.scale, usable.w, usable.h, fits);
+    return fits;
+}
+
+// The largest 4:3 rectangle centred in a w x h area: where the picture goes.
+SDL_Rect picture_rect(int w, int h) {
+    int pw = std::min(w, h * 4 / 3), ph = std::min(h, w * 3 / 4);
+    return {(w - pw) / 2, (h - ph) / 2, std::max(pw, 1), std::max(ph, 1)};
+}
+
+// A point of the window as a pixel of the frame (width x height), the
+// edges where the point lies outside the picture.
+void to_frame(SDL_Window *window, int x, int y, int width, int height, int &fx, int &fy) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_Rect r = picture_rect(w, h);
+    fx = std::clamp(static_cast<int>((static_cast<int64_t>(x) - r.x) * width / r.w), 0, width - 1);
+    fy = std::clamp(static_cast<int>((static_cast<int64_t>(y) - r.y) * height / r.h), 0, height - 1);
+}
+
+} // namespace
+
+const bool window_built = true;
+
+int run_window(const Options &o, ProgramEntry entry) {
+    if (!open_video(o))
+        return EXIT_RUNNER;
+    int scale = fitting_scale(o);
+    std::string title = o.name + " - virtual PC";
+    SDL_Window *window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                                          240 * scale, SDL_WINDOW_RESIZABLE);
+    // Drawn by the processor into the window's surface, and that surface
+    // put on the display as it is (not through an OpenGL texture): a
+    // picture this small needs no GPU, this works on any display, remote X
+    // too, and no GL driver and its threads come into the process.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer *renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    SDL_Texture *texture =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, 320, 240) : nullptr;
+    auto close_all = [&] {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+    };
+    if (!texture) {
+        std::fprintf(stderr, "%s: no window: %s; run with --headless for pictures instead\n", o.name.c_str(),
+                     SDL_GetError());
+        close_all();
+        return EXIT_RUNNER;
+    }
+    if (!start_machine(o)) {
+        close_all();
+        return EXIT_RUNNER;
+    }
+    SDL_ShowCursor(SDL_DISABLE);  // over the window the program draws its own
+
+    Shared shared;
+    ProgramThread program(o, shared);
+    std::thread thread([&] { program.run(entry); });
+
+    uint64_t shown = 0;
+    int width = 320, height = 240;     // of the frame shown
+    int tex_w = 320, tex_h = 240;      // of the texture
+    bool have_frame = false;
+    std::vector<uint8_t> rgb(static_cast<size_t>(320) * 240 * 3);
+    for (bool running = true; running;) {
+        bool redraw = false;
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 8)) {
+            do {
+                std::lock_guard<std::mutex> g(shared.lock);
+                int fx, fy;
+                switch (e.type) {
+                case SDL_QUIT: shared.closed = true; break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                        e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                        redraw = true;
+                    break;
+                case SDL_MOUSEMOTION:
+                    to_frame(window, e.motion.x, e.motion.y, width, height, fx, fy);
+                    shared.pointer_change(fx, fy, true);
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP: {
+                    uint16_t bit = e.button.button == SDL_BUTTON_LEFT    ? sim::MOUSE_LEFT
+                                   : e.button.button == SDL_BUTTON_RIGHT ? sim::MOUSE_RIGHT
+                                   : e.button.button == SDL_BUTTON_MIDDLE ? sim::MOUSE_MIDDLE
+                                                                          : 0;
+                    if (e.type == SDL_MOUSEBUTTONDOWN)
+                        shared.buttons |= bit;
+                    else
+                        shared.buttons &= static_cast<uint16_t>(~bit);
+                    to_frame(window, e.button.x, e.button.y, width, height, fx, fy);
+                    shared.pointer_change(fx, fy, false);
+                    break;
+                }
+                default: break;
+                }
+            } while (SDL_PollEvent(&e));
+        }
+        bool fresh = false;
+        {
+            std::lock_guard<std::mutex> g(shared.lock);
+            if (shared.done || shared.closed)
+                running = false;
+            if (shared.frame_number != shown && shared.frame.width > 0) {
+                shown = shared.frame_number;
+                width = shared.frame.width;
+                height = shared.frame.height;
+                rgb.resize(static_cast<size_t>(width) * height * 3);
+                for (size_t i = 0; i < shared.frame.index.size(); i++) {
+                    const uint8_t *c = shared.frame.rgb[shared.frame.index[i]];
+                    rgb[3 * i] = c[0], rgb[3 * i + 1] = c[1], rgb[3 * i + 2] = c[2];
+                }
+                fresh = true;
+            }
+        }
+        if (fresh) {
+            if (width != tex_w || height != tex_h) {
+                SDL_DestroyTexture(texture);
+                texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width,
+                                            height);
+                tex_w = width, tex_h = height;
+            }
+            SDL_UpdateTexture(texture, nullptr, rgb.data(), width * 3);
+            have_frame = true;
+        }
+        if (fresh || redraw) {
+            int ow = 0, oh = 0;
+            SDL_GetRendererOutputSize(renderer, &ow, &oh);
+            SDL_Rect r = picture_rect(ow, oh);
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            if (have_frame)
+                SDL_RenderCopy(renderer, texture, nullptr, &r);
+            SDL_RenderPresent(renderer);
+        }
+    }
+    thread.join();
+    close_all();
+    return program.status();
+}
+
+} // namespace host
