@@ -5,6 +5,7 @@
 #include "hostio/signals.h"
 #include "mouse/mouse.h"
 #include "mouse/state.h"
+#include "platform/sim/crtc.h"
 #include "platform/sim/io.h"
 #include "platform/vga.h"
 #include "platform/sim/scanout.h"
@@ -53,18 +54,6 @@ std::string indexed(const char *block, uint16_t index_port, int i) {
     return close == std::string::npos ? head : head + s.substr(close + 1);
 }
 
-// Memory address of CRTC address counter value n, by the addressing mode
-// (as the scanout fetches it).
-uint16_t memory_address(const sim::Vga &v, uint16_t n) {
-    if (v.crtc[0x14] & 0x40)
-        return static_cast<uint16_t>(n << 2 | n >> 14);
-    if (!(v.crtc[0x17] & 0x40)) {
-        int wrap = v.crtc[0x17] & 0x20 ? 15 : 13;
-        return static_cast<uint16_t>(n << 1 | ((n >> wrap) & 1));
-    }
-    return n;
-}
-
 const uint8_t background[3] = {24, 24, 24};
 const uint8_t ink[3] = {220, 220, 220};
 
@@ -101,22 +90,12 @@ std::vector<bool> displayed_offsets(const sim::Vga &v) {
     sim::Frame f = sim::scanout(v);
     if (f.width <= 0 || f.height <= 0)
         return shown;
-    int chars = v.crtc[0x01] + 1;
-    int repeat = ((v.crtc[0x09] & 0x1F) + 1) * (v.crtc[0x09] & 0x80 ? 2 : 1);
-    const uint8_t *c = v.crtc;
-    int line_compare = c[0x18] | (c[0x07] & 0x10) << 4 | (c[0x09] & 0x40) << 3;
-    uint16_t row = static_cast<uint16_t>(c[0x0C] << 8 | c[0x0D]);
-    uint16_t pitch = static_cast<uint16_t>(c[0x13] * 2);
-    for (int s = 0; s < f.height * repeat; s++) {
-        if (s == line_compare)
-            row = 0;
-        else if (s > 0 && s % repeat == 0)
-            row = static_cast<uint16_t>(row + pitch);
-        if (s % repeat)
-            continue;
-        for (int k = 0; k < chars; k++)
-            shown[memory_address(v, static_cast<uint16_t>(row + k))] = true;
-    }
+    // the character rows as the scanout walks them
+    sim::Crtc c = sim::decode_crtc(v);
+    sim::for_each_row(c, static_cast<uint32_t>(f.height) * c.repeat, [&](uint32_t, uint16_t row, bool) {
+        for (uint32_t k = 0; k < c.h_display; k++)
+            shown[c.memory_address(static_cast<uint16_t>(row + k))] = true;
+    });
     return shown;
 }
 

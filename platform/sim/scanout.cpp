@@ -1,5 +1,7 @@
 #include "scanout.h"
 
+#include "crtc.h"
+
 #include <cstring>
 #include <vector>
 #if defined(__SSE2__)
@@ -9,33 +11,6 @@
 namespace sim {
 
 namespace {
-
-struct Timing {
-    int display_end, total, blank_start, retrace_start, line_compare;
-};
-
-Timing vertical(const Vga &v) {
-    const uint8_t *c = v.crtc;
-    uint8_t ov = c[0x07], msl = c[0x09];
-    return {
-        (c[0x12] | (ov & 0x02) << 7 | (ov & 0x40) << 3) + 1,
-        (c[0x06] | (ov & 0x01) << 8 | (ov & 0x20) << 4) + 2,
-        c[0x15] | (ov & 0x08) << 5 | (msl & 0x20) << 4,
-        c[0x10] | (ov & 0x04) << 6 | (ov & 0x80) << 2,
-        c[0x18] | (ov & 0x10) << 4 | (msl & 0x40) << 3,
-    };
-}
-
-// Memory address of CRTC address counter value n, by the addressing mode.
-uint16_t memory_address(const Vga &v, uint16_t n) {
-    if (v.crtc[0x14] & 0x40)  // doubleword
-        return static_cast<uint16_t>(n << 2 | n >> 14);
-    if (!(v.crtc[0x17] & 0x40)) {  // word: bit 13 or 15 wraps into bit 0
-        int wrap = v.crtc[0x17] & 0x20 ? 15 : 13;
-        return static_cast<uint16_t>(n << 1 | ((n >> wrap) & 1));
-    }
-    return n;  // byte
-}
 
 // A VGA monitor of the time: it takes 350, 400 or 480 lines, told apart by
 // the sync polarities, and locks only onto a horizontal rate near 31.5 kHz
@@ -49,15 +24,11 @@ int polarity_lines(uint8_t misc) {
     }
 }
 
-bool locks(const Vga &v, const Timing &t) {
-    int clock_select = (v.misc >> 2) & 3;
-    if (clock_select > 1)
+bool locks(const Crtc &t) {
+    if (t.clock_select > 1)
         return false;
-    double dots = clock_select == 0 ? 25.175e6 : 28.322e6;
-    if (v.seq[1] & 0x08)
-        dots /= 2;
-    double line = (v.crtc[0x00] + 5) * (v.seq[1] & 0x01 ? 8 : 9);
-    double horizontal = dots / line, vertical = horizontal / t.total;
+    double horizontal = static_cast<double>(t.dot_hz) / static_cast<double>(t.line_dots());
+    double vertical = horizontal / t.v_total;
     return horizontal > 30000 && horizontal < 33000 && vertical >= 50 && vertical <= 75;
 }
 
@@ -69,10 +40,9 @@ namespace {
 // counter value n0 on: four a clock, plane 0 leftmost. With byte
 // addressing and no wrap the planes are read as runs, sixteen clocks at a
 // time.
-void fetch256(const Vga &v, uint16_t n0, int n, uint8_t *out) {
+void fetch256(const Vga &v, const Crtc &t, uint16_t n0, int n, uint8_t *out) {
     int c = 0;
-    bool byte = !(v.crtc[0x14] & 0x40) && (v.crtc[0x17] & 0x40);
-    if (byte && n0 + n <= 65536) {
+    if (t.addressing == Crtc::Byte && n0 + n <= 65536) {
         const uint8_t *p0 = v.planes[0] + n0, *p1 = v.planes[1] + n0, *p2 = v.planes[2] + n0,
                       *p3 = v.planes[3] + n0;
 #if defined(__SSE2__)
@@ -99,7 +69,7 @@ void fetch256(const Vga &v, uint16_t n0, int n, uint8_t *out) {
         return;
     }
     for (; c < n; c++) {
-        uint16_t a = memory_address(v, static_cast<uint16_t>(n0 + c));
+        uint16_t a = t.memory_address(static_cast<uint16_t>(n0 + c));
         for (int k = 0; k < 4; k++)
             out[4 * c + k] = v.planes[k][a];
     }
@@ -107,9 +77,9 @@ void fetch256(const Vga &v, uint16_t n0, int n, uint8_t *out) {
 
 // Pixels of n character clocks of the 16-colour modes: eight a clock, bit
 // 7 leftmost, a bit from each plane, through the Attribute Controller.
-void fetch16(const Vga &v, uint16_t n0, int n, uint8_t *out) {
+void fetch16(const Vga &v, const Crtc &t, uint16_t n0, int n, uint8_t *out) {
     for (int c = 0; c < n; c++) {
-        uint16_t a = memory_address(v, static_cast<uint16_t>(n0 + c));
+        uint16_t a = t.memory_address(static_cast<uint16_t>(n0 + c));
         uint8_t p[4] = {v.planes[0][a], v.planes[1][a], v.planes[2][a], v.planes[3][a]};
         for (int k = 0; k < 8; k++) {
             int bit = 7 - k, i = 0;
@@ -146,16 +116,15 @@ Frame scanout(const Vga &v) {
     if (!(v.ac[0x10] & 0x01))
         return f;  // text mode: not drawn here
     bool eight_bit = v.ac[0x10] & 0x40;
-    int chars = v.crtc[0x01] + 1;
+    Crtc t = decode_crtc(v);
+    int chars = static_cast<int>(t.h_display);
     f.width = eight_bit ? chars * 4 : chars * 8;
 
-    Timing t = vertical(v);
-    int lines = t.display_end;
-    if (t.total < lines) lines = t.total;
-    int repeat = ((v.crtc[0x09] & 0x1F) + 1) * (v.crtc[0x09] & 0x80 ? 2 : 1);
+    int lines = static_cast<int>(t.displayed_lines());
+    int repeat = static_cast<int>(t.repeat);
     f.scan_lines = lines;
     f.monitor_lines = polarity_lines(v.misc);
-    f.in_sync = f.monitor_lines != 0 && locks(v, t);
+    f.in_sync = f.monitor_lines != 0 && locks(t);
     f.height = lines / repeat;
     f.index.assign(static_cast<size_t>(f.width) * f.height, 0);
 
@@ -183,41 +152,26 @@ Frame scanout(const Vga &v) {
     int per_clock = eight_bit ? 4 : 8;
     std::vector<uint8_t> fetched(static_cast<size_t>(chars + 1) * per_clock);
 
-    // The address counter starts each frame at the start address and moves
-    // on by the Offset at the end of every character row (repeat scan
-    // lines); after the scan line that Line Compare names it starts again
-    // at 0 with a new row, unpanned when the pixel panning mode says so.
-    uint16_t row = static_cast<uint16_t>(v.crtc[0x0C] << 8 | v.crtc[0x0D]);
-    uint16_t pitch = static_cast<uint16_t>(v.crtc[0x13] * 2);
-    int scan = 0;  // scan line of the character row
-    for (int s = 0; s < f.height * repeat; s++) {
-        if (s > 0 && s - 1 == t.line_compare) {
-            row = 0;
-            scan = 0;
-            if (v.ac[0x10] & 0x20)
-                pan = 0;
-        } else if (s > 0 && ++scan == repeat) {
-            scan = 0;
-            row = static_cast<uint16_t>(row + pitch);
-        }
-        if (s % repeat)
-            continue;
+    // Below the split the picture is unpanned when the pixel panning mode
+    // says so.
+    for_each_row(t, static_cast<uint32_t>(f.height * repeat), [&](uint32_t s, uint16_t row, bool split) {
         if (s >= t.blank_start || s >= t.retrace_start)
-            continue;  // blank: stays 0
-        uint8_t *out = &f.index[static_cast<size_t>(s / repeat) * f.width];
+            return;  // blank: stays 0
+        int shift = split && (v.ac[0x10] & 0x20) ? 0 : pan;
+        uint8_t *out = &f.index[static_cast<size_t>(s / t.repeat) * f.width];
         // a panned row takes its last pixels from one clock more
-        uint8_t *into = pan ? fetched.data() : out;
-        int clocks = pan ? chars + 1 : chars;
+        uint8_t *into = shift ? fetched.data() : out;
+        int clocks = shift ? chars + 1 : chars;
         if (eight_bit)
-            fetch256(v, row, clocks, into);
+            fetch256(v, t, row, clocks, into);
         else
-            fetch16(v, row, clocks, into);
-        if (pan)
-            std::memcpy(out, fetched.data() + pan, static_cast<size_t>(f.width));
+            fetch16(v, t, row, clocks, into);
+        if (shift)
+            std::memcpy(out, fetched.data() + shift, static_cast<size_t>(f.width));
         if (eight_bit && !identity)
             for (int x = 0; x < f.width; x++)
                 out[x] = colour[out[x]];
-    }
+    });
     return f;
 }
 

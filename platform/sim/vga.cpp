@@ -1,6 +1,6 @@
 #include "vga.h"
 
-#include "crtc_timing.h"
+#include "crtc.h"
 #include "platform/vga.h"
 
 #include <cstring>

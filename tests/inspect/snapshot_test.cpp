@@ -5,6 +5,7 @@
 #include "tests/support/machine.h"
 
 #include "graphics/modex.h"
+#include "graphics/modexplus.h"
 #include "inspect/state_dump.h"
 #include "mouse/mouse.h"
 #include "platform/sim/machine.h"
@@ -154,6 +155,47 @@ TEST(PlanesPicture, EveryByteAndTheMarks) {
     sim::power_on();  // text mode: no page of the planes shown as pixels
     std::vector<bool> shown = host::displayed_offsets(sim::pc().vga);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), true), 0);
+}
+
+// After a split the rows below it show the planes from offset 0: the
+// displayed offsets are the top part's rows from the start address and the
+// bottom part's rows from 0, as many as the scanout shows of each.
+TEST(PlanesPicture, DisplayedOffsetsAroundTheSplit) {
+    struct Case {
+        int16_t split;   // the first pixel row below the split
+        uint16_t start;  // start address of the top part
+    };
+    const Case cases[] = {{120, 0}, {120, 80 * 240}, {60, 80 * 240}, {200, 1234}, {1, 0}};
+    for (const Case &c : cases) {
+        sim::power_on();
+        setmodex();
+        xsplitscreen(c.split);
+        sim::Vga &v = sim::pc().vga;
+        for (int p = 0; p < 4; p++)
+            for (uint32_t o = 0; o < 65536; o++)
+                v.planes[p][o] = static_cast<uint8_t>(o * 7 + p * 61 + (o >> 8));
+        v.crtc[0x0C] = static_cast<uint8_t>(c.start >> 8);
+        v.crtc[0x0D] = static_cast<uint8_t>(c.start);
+        // the scanout: the split's first row is memory row 0, the row above
+        // it the top part's last
+        sim::Frame f = sim::scanout(v);
+        ASSERT_EQ(f.height, 240);
+        uint16_t above = static_cast<uint16_t>(c.start + (c.split - 1) * 80);
+        for (int x = 0; x < 320; x++) {
+            ASSERT_EQ(f.at(x, c.split), v.planes[x & 3][x >> 2]) << c.split << " " << x;
+            ASSERT_EQ(f.at(x, c.split - 1), v.planes[x & 3][static_cast<uint16_t>(above + (x >> 2))])
+                << c.split << " " << x;
+        }
+        std::vector<bool> want(65536, false);
+        for (int o = 0; o < c.split * 80; o++)
+            want[static_cast<uint16_t>(c.start + o)] = true;
+        for (int o = 0; o < (240 - c.split) * 80; o++)
+            want[static_cast<size_t>(o)] = true;
+        std::vector<bool> shown = host::displayed_offsets(v);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), true), std::count(want.begin(), want.end(), true))
+            << "split " << c.split << " start " << c.start;
+        EXPECT_TRUE(shown == want) << "split " << c.split << " start " << c.start;
+    }
 }
 
 // The demo's snapshot after the first click: its state and planes agree
