@@ -53,15 +53,13 @@ GifWriter::~GifWriter() { discard(); }
 
 int GifWriter::write_out(GifFileType *gif, const uint8_t *data, int size) {
     auto *self = static_cast<GifWriter *>(gif->UserData);
-    size_t n = std::fwrite(data, 1, static_cast<size_t>(size), self->file_);
-    if (n != static_cast<size_t>(size) && !self->write_errno_)
-        self->write_errno_ = errno ? errno : EIO;
-    return static_cast<int>(n);
+    return self->file_.write(data, static_cast<size_t>(size)) ? size : 0;
 }
 
 std::string GifWriter::failure() const {
-    std::string why = write_errno_ ? reason(write_errno_) : GifErrorString(gif_ ? gif_->Error : 0);
-    return printable(path_) + ".part: cannot write GIF: " + why;
+    int e = file_.write_errno();
+    std::string why = e ? reason(e) : GifErrorString(gif_ ? gif_->Error : 0);
+    return printable(file_.part()) + ": cannot write GIF: " + why;
 }
 
 void GifWriter::discard() {
@@ -70,12 +68,7 @@ void GifWriter::discard() {
         EGifCloseFile(gif_, &err);
         gif_ = nullptr;
     }
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-        std::remove((path_ + ".part").c_str());
-    }
-    part_.release();
+    file_.discard();
 }
 
 bool GifWriter::open(const std::string &path, std::string &error) {
@@ -84,19 +77,12 @@ bool GifWriter::open(const std::string &path, std::string &error) {
     have_pending_ = false;
     written_cs_ = 0;
     written_ = 0;
-    write_errno_ = 0;
-    std::string part = path + ".part";
-    part_.hold(Unfinished::File, part);
-    file_ = std::fopen(part.c_str(), "wb");
-    if (!file_) {
-        error = printable(part) + ": cannot write GIF: " + reason(errno);
-        part_.release();
+    if (!file_.open(path, "GIF", error))
         return false;
-    }
     int err = 0;
     gif_ = EGifOpen(this, write_out, &err);
     if (!gif_) {
-        error = printable(part) + ": cannot write GIF: " + GifErrorString(err);
+        error = printable(file_.part()) + ": cannot write GIF: " + GifErrorString(err);
         discard();
         return false;
     }
@@ -328,27 +314,7 @@ bool GifWriter::finish(uint64_t end_ns, std::string &error) {
     GifFileType *g = gif_;
     gif_ = nullptr;
     bool closed = EGifCloseFile(g, &err) != GIF_ERROR;
-    if (closed && std::fflush(file_) != 0 && !write_errno_)
-        write_errno_ = errno;
-    bool flushed = std::fclose(file_) == 0;
-    if (!flushed && !write_errno_)
-        write_errno_ = errno;
-    file_ = nullptr;
-    std::string part = path_ + ".part";
-    if (!closed || !flushed || write_errno_) {
-        error = printable(part) + ": cannot write GIF: " + (write_errno_ ? reason(write_errno_) : GifErrorString(err));
-        std::remove(part.c_str());
-        part_.release();
-        return false;
-    }
-    if (std::rename(part.c_str(), path_.c_str()) != 0) {
-        error = printable(path_) + ": cannot write GIF: " + reason(errno);
-        std::remove(part.c_str());
-        part_.release();
-        return false;
-    }
-    part_.release();
-    return true;
+    return file_.commit(error, closed ? "" : GifErrorString(err));
 }
 
 } // namespace host

@@ -13,7 +13,7 @@
 #ifndef HOST_GIF_H
 #define HOST_GIF_H
 
-#include "hostio/signals.h"
+#include "hostio/atomic_file.h"
 #include "platform/sim/scanout.h"
 
 #include <stdint.h>
@@ -52,9 +52,7 @@ class GifWriter {
     void discard();
 
     std::string path_;
-    std::FILE *file_ = nullptr;
-    int write_errno_ = 0;      // the reason of the first failed write
-    Unfinished part_;          // path.part, removed on a signal
+    AtomicFile file_;          // path.part until finish()
     GifFileType *gif_ = nullptr;
     sim::Frame pending_;  // the last change, written when the next one comes
     sim::Frame shown_;    // what the written frames add up to

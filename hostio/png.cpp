@@ -1,7 +1,7 @@
 #include "hostio/png.h"
 
 #include "hostio/message.h"
-#include "hostio/signals.h"
+#include "hostio/atomic_file.h"
 
 #include <png.h>
 
@@ -14,34 +14,26 @@ namespace host {
 
 namespace {
 
-struct Sink {
-    FILE *fp;
-    int error = 0;  // errno of the first write that failed
-};
-
 void write_data(png_structp png, png_bytep data, png_size_t size) {
-    auto *sink = static_cast<Sink *>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, size, sink->fp) != size) {
-        if (!sink->error)
-            sink->error = errno ? errno : EIO;
+    auto *file = static_cast<AtomicFile *>(png_get_io_ptr(png));
+    if (!file->write(data, size))
         png_error(png, "write failed");
-    }
 }
 
 void flush_data(png_structp png) {
-    auto *sink = static_cast<Sink *>(png_get_io_ptr(png));
-    if (std::fflush(sink->fp) != 0 && !sink->error)
-        sink->error = errno;
+    auto *file = static_cast<AtomicFile *>(png_get_io_ptr(png));
+    if (std::fflush(file->stream()) != 0)
+        file->failed(errno);
 }
 
 // The libpng calls, kept apart so that the frame its longjmp returns to
 // holds no objects with destructors.
-bool encode_png(Sink *sink, int width, int height, const uint8_t *rows) {
+bool encode_png(AtomicFile *file, int width, int height, const uint8_t *rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     volatile bool ok = png && info;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_set_write_fn(png, sink, write_data, flush_data);
+        png_set_write_fn(png, file, write_data, flush_data);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -88,29 +80,11 @@ bool write_png(const sim::Frame &frame, const std::string &path, std::string &er
 
 bool write_png_rgb(int width, int height, const std::vector<uint8_t> &rgb, const std::string &path,
                    std::string &error) {
-    std::string temp = path + ".part";
-    Unfinished hold(Unfinished::File, temp);
-    Sink sink{std::fopen(temp.c_str(), "wb")};
-    if (!sink.fp) {
-        error = printable(temp) + ": cannot write PNG: " + reason(errno);
+    AtomicFile file;
+    if (!file.open(path, "PNG", error))
         return false;
-    }
-    bool ok = encode_png(&sink, width, height, rgb.data());
-    if (std::fflush(sink.fp) != 0 && !sink.error)
-        sink.error = errno;
-    if (std::fclose(sink.fp) != 0 && !sink.error)
-        sink.error = errno;
-    if (!ok || sink.error) {
-        error = printable(temp) + ": cannot write PNG: " + (sink.error ? reason(sink.error) : "libpng failed");
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = printable(path) + ": cannot write PNG: " + reason(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    bool ok = encode_png(&file, width, height, rgb.data());
+    return file.commit(error, ok ? "" : "libpng failed");
 }
 
 } // namespace host

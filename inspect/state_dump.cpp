@@ -2,7 +2,7 @@
 
 #include "hostio/message.h"
 #include "hostio/png.h"
-#include "hostio/signals.h"
+#include "hostio/atomic_file.h"
 #include "mouse/mouse.h"
 #include "mouse/state.h"
 #include "platform/sim/crtc.h"
@@ -172,18 +172,12 @@ std::string machine_state(const sim::Machine &bus) {
 }
 
 bool write_state(const sim::Machine &bus, const std::string &path, std::string &error) {
-    std::string text = machine_state(bus), temp = path + ".part";
-    Unfinished hold(Unfinished::File, temp);
-    FILE *f = std::fopen(temp.c_str(), "w");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0)
-        ok = false;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = printable(path) + ": cannot write the machine's state: " + reason(errno);
-        std::remove(temp.c_str());
+    std::string text = machine_state(bus);
+    AtomicFile file;
+    if (!file.open(path, "the machine's state", error))
         return false;
-    }
-    return true;
+    file.write(text.data(), text.size());  // a failure is reported by commit()
+    return file.commit(error);
 }
 
 Picture planes_picture(const sim::Machine &bus) {

@@ -5,9 +5,6 @@
 #include "platform/vga.h"
 #include "platform/sim/io.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -180,74 +177,28 @@ std::string trace_line(const sim::Access &a, const std::string &function) {
     return s;
 }
 
-TraceWriter::~TraceWriter() { discard(); }
-
 bool TraceWriter::open(const std::string &path, std::string &error) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-        error = "cannot write the trace " + path + ": it is a folder";
+        error = printable(path) + ": cannot write the trace: it is a folder";
         return false;
     }
-    path_ = path;
-    temp_ = path + ".XXXXXX";
-    std::vector<char> name(temp_.begin(), temp_.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot write the trace " + printable(path) + ": " + reason(errno);
-        temp_.clear();
+    if (!file_.open(path, "the trace", error))
         return false;
-    }
-    temp_ = name.data();
-    hold_.hold(Unfinished::File, temp_);
-    mode_t mask = umask(0);  // as an ordinary new file would be
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    file_ = fdopen(fd, "w");
-    if (!file_) {
-        error = "cannot write the trace " + printable(path) + ": " + reason(errno);
-        close(fd);
-        discard();
-        return false;
-    }
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    std::setvbuf(file_.stream(), nullptr, _IOFBF, 1 << 20);
     return true;
 }
 
 void TraceWriter::observe(const sim::Access &a) {
-    if (!file_ || !filter_.wants(a))
+    if (!file_.is_open() || !filter_.wants(a))
         return;
     std::string line = trace_line(a, symbols_.name(sim::program_calls.at(0)));
-    std::fwrite(line.data(), 1, line.size(), file_);
+    file_.write(line.data(), line.size());
     lines_++;
 }
 
-bool TraceWriter::finish(std::string &error) {
-    if (!file_)
-        return false;
-    bool ok = !std::ferror(file_);
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    if (ok && std::rename(temp_.c_str(), path_.c_str()) == 0) {
-        temp_.clear();
-        hold_.release();
-        return true;
-    }
-    error = "cannot write the trace " + printable(path_) + ": " + reason(errno);
-    discard();
-    return false;
-}
+bool TraceWriter::finish(std::string &error) { return file_.is_open() && file_.commit(error); }
 
-void TraceWriter::discard() {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
-    if (!temp_.empty()) {
-        std::remove(temp_.c_str());
-        temp_.clear();
-    }
-    hold_.release();
-}
+void TraceWriter::discard() { file_.discard(); }
 
 } // namespace host

@@ -11,7 +11,7 @@
 #ifndef HOST_TRACE_WRITER_H
 #define HOST_TRACE_WRITER_H
 
-#include "hostio/signals.h"
+#include "hostio/atomic_file.h"
 #include "inspect/symbols.h"
 #include "platform/sim/trace.h"
 
@@ -54,12 +54,11 @@ std::string trace_line(const sim::Access &a, const std::string &function);
 class TraceWriter : public sim::AccessObserver {
   public:
     TraceWriter(const TraceFilter &filter, Symbols &symbols) : filter_(filter), symbols_(symbols) {}
-    ~TraceWriter();
     TraceWriter(const TraceWriter &) = delete;
     TraceWriter &operator=(const TraceWriter &) = delete;
 
-    // Writes into a new file beside path, which finish() renames to path:
-    // a run that fails, or a signal, leaves nothing half-written.
+    // Writes into path.part, which finish() renames to path: a run that
+    // fails, or a signal, leaves nothing half-written.
     bool open(const std::string &path, std::string &error);
     void observe(const sim::Access &a) override;
     // The trace complete; false, with the reason, if it could not be written.
@@ -71,9 +70,7 @@ class TraceWriter : public sim::AccessObserver {
   private:
     TraceFilter filter_;
     Symbols &symbols_;
-    std::string path_, temp_;
-    FILE *file_ = nullptr;
-    Unfinished hold_;  // the file being written, for the signal handler
+    AtomicFile file_;
     uint64_t lines_ = 0;
 };
 

@@ -545,9 +545,10 @@ TEST(Messages, FontFaultsGiveTheReason) {
 }
 
 // A full disk is named as such, and leaves no partial file; here the
-// pictures' temporary files lead to /dev/full.
+// temporary files of the pictures and of a snapshot's state lead to
+// /dev/full.
 TEST(Messages, AFullDiskSaysSo) {
-    for (const char *part : {"final.png.part", "demo.gif.part"}) {
+    for (const char *part : {"final.png.part", "demo.gif.part", "shape-0.state.txt.part", "shape-0.planes.png.part"}) {
         SCOPED_TRACE(part);
         fs::path work = scratch("full");
         fs::create_directories(work / "out");
