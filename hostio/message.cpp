@@ -1,5 +1,6 @@
 #include "hostio/message.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -39,5 +40,23 @@ std::string excerpt(const std::string &s, size_t max) {
 }
 
 std::string reason(int e) { return std::strerror(e); }
+
+void message(const std::string &program, const char *format, ...) {
+    va_list ap, again;
+    va_start(ap, format);
+    va_copy(again, ap);
+    int n = std::vsnprintf(nullptr, 0, format, ap);
+    va_end(ap);
+    std::string line = program + ": ";
+    size_t head = line.size();
+    if (n > 0) {
+        line.resize(head + static_cast<size_t>(n) + 1);
+        std::vsnprintf(&line[head], static_cast<size_t>(n) + 1, format, again);
+        line.resize(head + static_cast<size_t>(n));
+    }
+    va_end(again);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 } // namespace host

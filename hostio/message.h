@@ -19,6 +19,10 @@ std::string excerpt(const std::string &s, size_t max = 40);
 // The reason of errno value e, as strerror() gives it.
 std::string reason(int e);
 
+// One line on standard error, "PROGRAM: TEXT\n", TEXT formatted as by
+// printf; written with one write, so that lines of two processes do not mix.
+void message(const std::string &program, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
 } // namespace host
 
 #endif

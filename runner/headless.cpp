@@ -51,17 +51,17 @@ class Recorder {
         sim::Frame f = sim::scanout(bus_.vga);
         std::string path = o_.out + "/" + name + ".png", why;
         if (f.width <= 0) {
-            std::fprintf(stderr, "%s: snapshot %s: the adapter is in a text mode; %s not written\n", o_.name.c_str(),
-                         name.c_str(), printable(path).c_str());
+            message(o_.name, "snapshot %s: the adapter is in a text mode; %s not written", name.c_str(),
+                    printable(path).c_str());
             failed_ = true;
         } else if (!write_png(f, path, why)) {
-            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            message(o_.name, "%s", why.c_str());
             failed_ = true;
         }
         // what the picture does not show: the registers, the mouse, the planes
         std::string base = o_.out + "/" + name;
         if (!write_state(bus_, base + ".state.txt", why) || !write_planes(bus_, base + ".planes.png", why)) {
-            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            message(o_.name, "%s", why.c_str());
             failed_ = true;
         }
     }
@@ -71,30 +71,28 @@ class Recorder {
         for (const ScriptEvent &e : script.events)
             if (e.action == Action::Snapshot &&
                 std::find(taken_.begin(), taken_.end(), e.name) == taken_.end())
-                std::fprintf(stderr, "%s: snapshot %s (line %d) not taken: the program ended at %.2f s\n",
-                             o_.name.c_str(), e.name.c_str(), e.line, static_cast<double>(bus_.clock.ns) / 1e9);
+                message(o_.name, "snapshot %s (line %d) not taken: the program ended at %.2f s", e.name.c_str(), e.line,
+                        static_cast<double>(bus_.clock.ns) / 1e9);
         show(sim::scanout(bus_.vga));
         bool ok = !failed_;
         if (failed_ && !error_.empty())
-            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), error_.c_str());
+            message(o_.name, "%s", error_.c_str());
         std::string why;
         if (last_.width == 0) {
-            std::fprintf(stderr, "%s: the program never showed a planar frame; no final.png or %s.gif\n",
-                         o_.name.c_str(), o_.animation.c_str());
+            message(o_.name, "the program never showed a planar frame; no final.png or %s.gif", o_.animation.c_str());
             return ok;
         }
         if (!gif_.finish(bus_.clock.ns, why)) {
-            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            message(o_.name, "%s", why.c_str());
             ok = false;
         }
         if (!write_png(last_, o_.out + "/final.png", why)) {
-            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            message(o_.name, "%s", why.c_str());
             ok = false;
         }
         if (ok)
-            std::fprintf(stderr, "%s: wrote %s/final.png and %s (%d frames), virtual time %.2f s\n",
-                         o_.name.c_str(), printable(o_.out).c_str(), printable(gif_path()).c_str(), gif_.frames(),
-                         static_cast<double>(bus_.clock.ns) / 1e9);
+            message(o_.name, "wrote %s/final.png and %s (%d frames), virtual time %.2f s", printable(o_.out).c_str(),
+                    printable(gif_path()).c_str(), gif_.frames(), static_cast<double>(bus_.clock.ns) / 1e9);
         return ok;
     }
 
@@ -207,8 +205,8 @@ class OutputFolder {
             hold_.hold(Unfinished::Folder, o.out);
         std::filesystem::create_directories(o.out, ec);
         if (ec || !std::filesystem::is_directory(o.out, ec)) {
-            std::fprintf(stderr, "%s: cannot create the output folder %s: %s\n", o.name.c_str(),
-                         printable(o.out).c_str(), ec ? ec.message().c_str() : "a file of that name is in the way");
+            message(o.name, "cannot create the output folder %s: %s", printable(o.out).c_str(),
+                    ec ? ec.message().c_str() : "a file of that name is in the way");
             return false;
         }
         path_ = existed ? std::string() : o.out;
@@ -240,7 +238,7 @@ int run_headless(const Options &o, const Script &script, ProgramEntry entry) {
     Recorder recorder(o, bus);
     std::string error;
     if (!recorder.start(error)) {
-        std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
+        message(o.name, "%s", error.c_str());
         return EXIT_RUNNER;
     }
     bus.before_mode_set = [&] { recorder.show(sim::scanout(bus.vga)); };

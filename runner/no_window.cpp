@@ -1,4 +1,5 @@
 // The runner built without its window (MODEX_WINDOW=OFF): headless only.
+#include "hostio/message.h"
 #include "runner/run.h"
 
 #include <cstdio>
@@ -8,8 +9,7 @@ namespace host {
 const bool window_built = false;
 
 int run_window(const Options &o, ProgramEntry) {
-    std::fprintf(stderr, "%s: no window: this runner was built without one (MODEX_WINDOW=OFF); run with --headless\n",
-                 o.name.c_str());
+    message(o.name, "no window: this runner was built without one (MODEX_WINDOW=OFF); run with --headless");
     return EXIT_RUNNER;
 }
 

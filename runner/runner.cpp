@@ -93,8 +93,7 @@ bool have_display() {
 // One line: what is wrong, the bad value quoted in part, where help is.
 int bad_usage(const Options &o, const std::string &what, const char *arg = nullptr) {
     std::string quoted = arg ? " '" + excerpt(arg) + "'" : "";
-    std::fprintf(stderr, "%s: %s%s (see %s --help)\n", o.name.c_str(), what.c_str(), quoted.c_str(),
-                 o.name.c_str());
+    message(o.name, "%s%s (see %s --help)", what.c_str(), quoted.c_str(), o.name.c_str());
     return EXIT_USAGE;
 }
 
@@ -106,7 +105,7 @@ class Watch {
         symbols.alias(reinterpret_cast<const void *>(entry), "main");
         if (o.trace_writer) {
             if (symbols.size() == 0)
-                std::fprintf(stderr, "%s: warning: %s\n", o.name.c_str(), symbols.error().c_str());
+                message(o.name, "warning: %s", symbols.error().c_str());
             bus_.trace.observers.push_back(o.trace_writer);
         }
         // after the trace, so that the access a fault stops at is in it
@@ -128,7 +127,7 @@ class Watch {
         bus_.trace.observers.clear();
         std::string error;
         if (o_.trace_writer && !o_.trace_writer->finish(error)) {
-            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), error.c_str());
+            message(o_.name, "%s", error.c_str());
             return status ? status : EXIT_RUNNER;
         }
         return status;
@@ -282,15 +281,15 @@ bool check_font(const Options &o) {
     std::string shown = printable(o.font);
     int fd = ::open(o.font.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "%s: font %s: cannot open: %s\n", o.name.c_str(), shown.c_str(), reason(errno).c_str());
+        message(o.name, "font %s: cannot open: %s", shown.c_str(), reason(errno).c_str());
         return false;
     }
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     if (!ok)
-        std::fprintf(stderr, "%s: font %s: cannot open: %s\n", o.name.c_str(), shown.c_str(),
-                     S_ISDIR(st.st_mode) ? reason(EISDIR).c_str() : "not a regular file");
+        message(o.name, "font %s: cannot open: %s", shown.c_str(),
+                S_ISDIR(st.st_mode) ? reason(EISDIR).c_str() : "not a regular file");
     return ok;
 }
 
@@ -300,7 +299,7 @@ bool start_machine(const Options &o) {
     try {
         sim::power_on(o.font);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s: %s\n", o.name.c_str(), printable(e.what()).c_str());
+        message(o.name, "%s", printable(e.what()).c_str());
         return false;
     }
     sim::Bus &bus = sim::pc();
@@ -320,10 +319,10 @@ int run_entry(const Options &o, ProgramEntry entry) {
             status = watch.ended(e.status);
         }
     } catch (const RunStop &stop) {
-        std::fprintf(stderr, "%s: %s\n", o.name.c_str(), stop.message.c_str());
+        message(o.name, "%s", stop.message.c_str());
         status = stop.status;
     } catch (const sim::MachineFault &fault) {
-        std::fprintf(stderr, "%s: the program crashed the virtual PC: %s\n", o.name.c_str(), fault.what());
+        message(o.name, "the program crashed the virtual PC: %s", fault.what());
         status = EXIT_RUNNER;
     }
     return watch.close(status);
@@ -346,7 +345,7 @@ int run_program(const Program &program, int argc, char **argv) {
                                                                 error)
                                                  : true);
     if (!ok) {
-        std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
+        message(o.name, "%s", error.c_str());
         return EXIT_USAGE;
     }
     // the trace file is there before the run, removed unless the run finishes it
@@ -354,7 +353,7 @@ int run_program(const Program &program, int argc, char **argv) {
     if (!o.trace.empty()) {
         trace.emplace(o.trace_filter, program_symbols());
         if (!trace->open(o.trace, error)) {
-            std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
+            message(o.name, "%s", error.c_str());
             return EXIT_RUNNER;
         }
         o.trace_writer = &*trace;

@@ -143,9 +143,10 @@ bool open_video(const Options &o) {
     std::string chosen = env("SDL_VIDEODRIVER");
     if (!chosen.empty()) {
         if (chosen == "offscreen" || chosen == "dummy" || chosen == "evdev") {
-            std::fprintf(stderr, "%s: no window: SDL_VIDEODRIVER=%s shows nothing on a display; run with --headless "
-                                 "for pictures instead\n",
-                         o.name.c_str(), printable(chosen).c_str());
+            message(o.name,
+                    "no window: SDL_VIDEODRIVER=%s shows nothing on a display; run with --headless "
+                    "for pictures instead",
+                    printable(chosen).c_str());
             return false;
         }
         drivers.push_back(chosen);
@@ -156,9 +157,8 @@ bool open_video(const Options &o) {
             drivers.push_back("x11");
     }
     if (drivers.empty()) {
-        std::fprintf(stderr, "%s: no window: no display ($DISPLAY and $WAYLAND_DISPLAY are not set); run with "
-                             "--headless for pictures instead\n",
-                     o.name.c_str());
+        message(o.name, "no window: no display ($DISPLAY and $WAYLAND_DISPLAY are not set); run with "
+                        "--headless for pictures instead");
         return false;
     }
     std::string failures;
@@ -173,9 +173,10 @@ bool open_video(const Options &o) {
         failures += (failures.empty() ? "" : "; ") + d + where + ": " + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    std::fprintf(stderr, "%s: no window: the display cannot be opened (%s); run with --headless for pictures "
-                         "instead\n",
-                 o.name.c_str(), printable(failures).c_str());
+    message(o.name,
+            "no window: the display cannot be opened (%s); run with --headless for pictures "
+            "instead",
+            printable(failures).c_str());
     SDL_Quit();
     return false;
 }
@@ -188,8 +189,8 @@ int fitting_scale(const Options &o) {
     int fits = std::max(1, std::min(usable.w / 320, usable.h / 240));
     if (o.scale <= fits)
         return o.scale;
-    std::fprintf(stderr, "%s: --scale %d makes a %dx%d window, larger than the screen's %dx%d; --scale %d instead\n",
-                 o.name.c_str(), o.scale, 320 * o.scale, 240 * o.scale, usable.w, usable.h, fits);
+    message(o.name, "--scale %d makes a %dx%d window, larger than the screen's %dx%d; --scale %d instead", o.scale,
+            320 * o.scale, 240 * o.scale, usable.w, usable.h, fits);
     return fits;
 }
 
@@ -238,8 +239,7 @@ int run_window(const Options &o, ProgramEntry entry) {
         SDL_Quit();
     };
     if (!texture) {
-        std::fprintf(stderr, "%s: no window: %s; run with --headless for pictures instead\n", o.name.c_str(),
-                     SDL_GetError());
+        message(o.name, "no window: %s; run with --headless for pictures instead", SDL_GetError());
         close_all();
         return EXIT_RUNNER;
     }
