@@ -30,9 +30,6 @@ struct Options {
     bool strict = false;                   // its first fault ends the run
 };
 
-// Virtual times a run accepts, in a script or as --timeout: up to a day.
-constexpr uint64_t max_run_seconds = 86400;
-
 // Ends a run from outside the program, unwinding through it.
 struct RunStop {
     int status;

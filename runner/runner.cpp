@@ -139,28 +139,6 @@ class Watch {
     std::optional<Checker> checker_;
 };
 
-// Virtual seconds of the trace's window as nanoseconds, 0 included.
-bool parse_trace_time(const char *text, uint64_t &ns) {
-    char *end = nullptr;
-    errno = 0;
-    double v = std::strtod(text, &end);
-    if (!*text || *end || errno || !(v >= 0) || v > static_cast<double>(max_run_seconds))
-        return false;
-    ns = static_cast<uint64_t>(v * 1e9 + 0.5);
-    return true;
-}
-
-// Virtual seconds as nanoseconds, from 0 (excluded) to max_run_seconds.
-bool parse_seconds(const char *s, uint64_t &ns) {
-    char *end = nullptr;
-    errno = 0;
-    double v = std::strtod(s, &end);
-    if (!*s || *end || errno || !(v > 0) || v > static_cast<double>(max_run_seconds))
-        return false;
-    ns = static_cast<uint64_t>(v * 1e9 + 0.5);
-    return ns > 0;
-}
-
 // Parses the command line into o; -1 to run, else the status to end with.
 int parse_options(Options &o, int argc, char **argv) {
     int mode = 0;  // 'w' window, 'H' headless, 0 by the display
@@ -210,7 +188,7 @@ int parse_options(Options &o, int argc, char **argv) {
             headless_only = "--out";
             break;
         case 't':
-            if (!parse_seconds(optarg, o.timeout_ns))
+            if (!parse_seconds(optarg, o.timeout_ns) || o.timeout_ns == 0)
                 return bad_usage(o,
                                  "--timeout takes virtual seconds above 0 and at most " +
                                      std::to_string(max_run_seconds) + " (a day), not",
@@ -237,7 +215,7 @@ int parse_options(Options &o, int argc, char **argv) {
         }
         case 'F':
         case 'U':
-            if (!parse_trace_time(optarg, c == 'F' ? o.trace_filter.from_ns : o.trace_filter.until_ns))
+            if (!parse_seconds(optarg, c == 'F' ? o.trace_filter.from_ns : o.trace_filter.until_ns))
                 return bad_usage(o,
                                  std::string(c == 'F' ? "--trace-from" : "--trace-to") +
                                      " takes virtual seconds from 0 to " + std::to_string(max_run_seconds) + ", not",

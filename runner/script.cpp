@@ -14,8 +14,6 @@ namespace host {
 
 namespace {
 
-constexpr uint64_t max_seconds = 86400;  // a day of virtual time
-
 std::vector<std::string> words(const std::string &line) {
     std::vector<std::string> out;
     std::istringstream in(line);
@@ -23,37 +21,6 @@ std::vector<std::string> words(const std::string &line) {
     while (in >> w)
         out.push_back(w);
     return out;
-}
-
-// Seconds as a decimal with at most nine places, to nanoseconds exactly.
-bool parse_time(const std::string &s, uint64_t &ns) {
-    size_t i = 0, n = s.size();
-    uint64_t whole = 0;
-    size_t digits = 0;
-    while (i < n && s[i] >= '0' && s[i] <= '9') {
-        whole = whole * 10 + static_cast<uint64_t>(s[i] - '0');
-        if (whole > max_seconds)
-            return false;
-        i++, digits++;
-    }
-    uint64_t frac = 0, scale = 1000000000;
-    if (i < n && s[i] == '.') {
-        i++;
-        size_t places = 0;
-        while (i < n && s[i] >= '0' && s[i] <= '9') {
-            if (++places > 9)
-                return false;
-            scale /= 10;
-            frac += static_cast<uint64_t>(s[i] - '0') * scale;
-            i++, digits++;
-        }
-        if (places == 0)
-            return false;
-    }
-    if (i != n || digits == 0)
-        return false;
-    ns = whole * 1000000000 + frac;
-    return ns <= max_seconds * 1000000000;
 }
 
 bool parse_coordinate(const std::string &s, int16_t &v) {
@@ -107,6 +74,36 @@ bool valid_name(const std::string &s) {
 
 } // namespace
 
+bool parse_seconds(const std::string &s, uint64_t &ns) {
+    size_t i = 0, n = s.size();
+    uint64_t whole = 0;
+    size_t digits = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9') {
+        whole = whole * 10 + static_cast<uint64_t>(s[i] - '0');
+        if (whole > max_run_seconds)
+            return false;
+        i++, digits++;
+    }
+    uint64_t frac = 0, scale = 1000000000;
+    if (i < n && s[i] == '.') {
+        i++;
+        size_t places = 0;
+        while (i < n && s[i] >= '0' && s[i] <= '9') {
+            if (++places > 9)
+                return false;
+            scale /= 10;
+            frac += static_cast<uint64_t>(s[i] - '0') * scale;
+            i++, digits++;
+        }
+        if (places == 0)
+            return false;
+    }
+    if (i != n || digits == 0)
+        return false;
+    ns = whole * 1000000000 + frac;
+    return ns <= max_run_seconds * 1000000000;
+}
+
 bool parse_script(const std::string &text, const std::string &name, Script &script, std::string &error) {
     Script parsed;
     std::set<std::string> snapshots;
@@ -128,9 +125,9 @@ bool parse_script(const std::string &text, const std::string &name, Script &scri
             continue;
         ScriptEvent e;
         e.line = number;
-        if (!parse_time(w[0], e.ns))
+        if (!parse_seconds(w[0], e.ns))
             return fail("'" + excerpt(w[0]) + "' is not a time in seconds (a decimal such as 4.25, at most " +
-                        std::to_string(max_seconds) + ", a day)");
+                        std::to_string(max_run_seconds) + ", a day)");
         if (e.ns < last)
             return fail("time " + w[0] + " is before the line above");
         last = e.ns;

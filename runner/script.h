@@ -37,6 +37,15 @@ struct Script {
     std::vector<ScriptEvent> events;
 };
 
+// Virtual times a run accepts, in a script, as --timeout and in the
+// trace's window: up to a day.
+constexpr uint64_t max_run_seconds = 86400;
+
+// Virtual seconds as a decimal with at most nine places (4.25, 0.000001),
+// to nanoseconds exactly, from 0 to max_run_seconds: the one reading of a
+// time, for scripts and options alike.
+bool parse_seconds(const std::string &s, uint64_t &ns);
+
 // Parses a whole script. On the first fault returns false with error set
 // to "NAME:LINE: what is wrong"; name is what the messages call the text.
 bool parse_script(const std::string &text, const std::string &name, Script &script, std::string &error);

@@ -303,7 +303,10 @@ TEST(Headless, ScriptsParse) {
 TEST(Headless, UsageErrors) {
     for (const char *args : {"--scale 1 --window", "--bogus", "--timeout 0", "--window --headless", "extra",
                              "--timeout abc", "--timeout 86401", "--out ''", "--mouse ''", "--font ''",
-                             "--headless --out", "--window --out x", "--headless --scale 3"}) {
+                             "--headless --out", "--window --out x", "--headless --scale 3",
+                             // seconds read as the scripts read them: a decimal of at most nine places
+                             "--timeout 1e2", "--timeout 0.0000000001", "--timeout ' 5'", "--timeout -1",
+                             "--trace x --trace-from 86400.5", "--trace x --trace-to 1.0000000001"}) {
         fs::path work = scratch("usage");
         std::string cmd = std::string("cd '") + work.string() + "' && timeout 20 " MODEX_DEMO " " + args +
                           " >/dev/null 2>stderr";
