@@ -68,6 +68,7 @@ void usage(const Options &o, FILE *to) {
                  "                CURSCOLOR or SAVEAREA, the handler coming in with the Map Mask\n"
                  "                at less than all four planes, the handler left installed)\n"
                  "  -h, --help    this text\n"
+                 "  --version     the runner's version\n"
                  "\n"
                  "Standard output carries what the program writes; the runner's messages go to\n"
                  "standard error. Exit status: the program's own, or\n"
@@ -139,6 +140,26 @@ class Watch {
     std::optional<Checker> checker_;
 };
 
+// The first error of standard output, which carries the program's bytes
+// (and --help, --version): 0 while every write went through.
+int stdout_errno = 0;
+
+void note_stdout_error(int e) {
+    if (!stdout_errno)
+        stdout_errno = e ? e : EIO;
+}
+
+// Standard output complete: what could not be written fails the run
+// (status 125) unless it failed already.
+int finish_stdout(const Options &o, int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        note_stdout_error(errno);
+    if (!stdout_errno)
+        return status;
+    message(o.name, "cannot write standard output: %s", reason(stdout_errno).c_str());
+    return status ? status : EXIT_RUNNER;
+}
+
 // Parses the command line into o; -1 to run, else the status to end with.
 int parse_options(Options &o, int argc, char **argv) {
     int mode = 0;  // 'w' window, 'H' headless, 0 by the display
@@ -152,7 +173,8 @@ int parse_options(Options &o, int argc, char **argv) {
         {"trace", required_argument, nullptr, 'T'}, {"trace-only", required_argument, nullptr, 'K'},
         {"trace-from", required_argument, nullptr, 'F'}, {"trace-to", required_argument, nullptr, 'U'},
         {"strict", no_argument, nullptr, 'S'},      {"no-check", no_argument, nullptr, 'C'},
-        {"help", no_argument, nullptr, 'h'},        {nullptr, 0, nullptr, 0},
+        {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
     optind = 1;
@@ -225,6 +247,7 @@ int parse_options(Options &o, int argc, char **argv) {
         case 'S': o.strict = true; break;
         case 'C': o.check = false; break;
         case 'h': usage(o, stdout); return 0;
+        case 'V': std::printf("%s (modex %s)\n", o.name.c_str(), MODEX_VERSION); return 0;
         case ':': return bad_usage(o, "an option needs a value:", argv[optind - 1]);
         default: return bad_usage(o, "unknown option", argv[optind - 1]);
         }
@@ -263,12 +286,19 @@ bool check_font(const Options &o) {
         return false;
     }
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        message(o.name, "font %s: cannot open: %s", shown.c_str(), reason(e).c_str());
+        return false;
+    }
     ::close(fd);
-    if (!ok)
+    if (!S_ISREG(st.st_mode)) {
         message(o.name, "font %s: cannot open: %s", shown.c_str(),
                 S_ISDIR(st.st_mode) ? reason(EISDIR).c_str() : "not a regular file");
-    return ok;
+        return false;
+    }
+    return true;
 }
 
 bool start_machine(const Options &o) {
@@ -281,6 +311,10 @@ bool start_machine(const Options &o) {
         return false;
     }
     sim::Bus &bus = sim::pc();
+    bus.output = [](const char *text, size_t n) {
+        if (std::fwrite(text, 1, n, stdout) != n || std::fflush(stdout) != 0)
+            note_stdout_error(errno);
+    };
     if (o.no_mouse)
         sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
     bus.trace.recording = false;
@@ -314,7 +348,7 @@ int run_program(const Program &program, int argc, char **argv) {
     o.font = sim::configured_font_path();
     int status = parse_options(o, argc, argv);
     if (status >= 0)
-        return status;
+        return finish_stdout(o, status);
     stop_on_signals(o.name);
     Script script;
     std::string error;
@@ -336,7 +370,8 @@ int run_program(const Program &program, int argc, char **argv) {
         }
         o.trace_writer = &*trace;
     }
-    return o.window ? run_window(o, program.entry) : run_headless(o, script, program.entry);
+    status = o.window ? run_window(o, program.entry) : run_headless(o, script, program.entry);
+    return finish_stdout(o, status);
 }
 
 int run_program(const char *name, ProgramEntry entry, int argc, char **argv) {
