@@ -1,6 +1,5 @@
 #include "inspect/checker.h"
 
-#include "runner/run.h"
 #include "inspect/trace_writer.h"
 #include "mouse/mouse.h"
 #include "mouse/state.h"
@@ -9,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <utility>
 
 namespace host {
 
@@ -94,8 +95,8 @@ std::string describe_access(const sim::Access &a) {
     return s;
 }
 
-Checker::Checker(const std::string &program, sim::Machine &bus, Symbols &symbols, bool strict, FILE *out)
-    : program_(program), bus_(bus), symbols_(symbols), strict_(strict), out_(out) {
+Checker::Checker(sim::Machine &bus, Symbols &symbols, FaultReport report)
+    : bus_(bus), symbols_(symbols), report_(std::move(report)) {
     handled_interrupts_ = sim::program_calls.interrupts;
 }
 
@@ -215,28 +216,19 @@ void Checker::fault(Fault kind, const void *fn, const void *caller, const std::s
     if (!reported_.emplace(static_cast<int>(kind), fn, caller).second)
         return;
     faults_++;
-    kinds_ |= 1u << static_cast<int>(kind);
     std::string where = symbols_.name(fn);
     if (caller)
         where += " (called from " + symbols_.name(caller) + ")";
-    std::fprintf(out_, "%s: warning: %s: %s at %s: %s\n", program_.c_str(), what.c_str(), where.c_str(),
-                 at_time(ns).c_str(), access.c_str());
-    std::fflush(out_);
-    if (strict_)
-        throw RunStop{EXIT_STRICT, "stopped at the first fault of the mouse library's contract (--strict)"};
+    report_(kind, what + ": " + where + " at " + at_time(ns) + ": " + access);
 }
 
-int Checker::ended(int status) {
+bool Checker::ended() {
     if (bus_.mouse.mask == 0)
-        return status;
+        return false;
     faults_++;
-    kinds_ |= 1u << static_cast<int>(Fault::HandlerInstalled);
-    std::fprintf(out_,
-                 "%s: warning: the program ended with its mouse event handler still installed; on a PC the "
-                 "driver would go on calling into freed memory\n",
-                 program_.c_str());
-    std::fflush(out_);
-    return strict_ ? EXIT_STRICT : status;
+    report_(Fault::HandlerInstalled, "the program ended with its mouse event handler still installed; on a PC "
+                                     "the driver would go on calling into freed memory");
+    return true;
 }
 
 } // namespace host

@@ -11,8 +11,9 @@
 //   interrupted routine has left the Map Mask at less than all four planes;
 // - the program does not end with its handler still installed.
 // Each fault is reported once per kind and place (the function that made
-// it and its caller), on one line naming the fault, the function, the
-// virtual time and the access. Strict, the first fault ends the run.
+// it and its caller) to the checker's report, as one line naming the
+// fault, the function, the virtual time and the access; what follows (a
+// warning, the end of the run) is the report's to decide.
 #ifndef HOST_CHECKER_H
 #define HOST_CHECKER_H
 
@@ -21,7 +22,7 @@
 #include "platform/sim/trace.h"
 
 #include <stdint.h>
-#include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -36,22 +37,23 @@ enum class Fault {
     HandlerInstalled,    // the program ended with the handler installed
 };
 
+// Called with each fault's kind and its line; it may throw to end the run
+// (not for HandlerInstalled, which ended() reports at the program's end).
+using FaultReport = std::function<void(Fault kind, const std::string &line)>;
+
 class Checker : public sim::AccessObserver {
   public:
-    // program: the name the warnings begin with. Strict: the first fault
-    // throws RunStop with EXIT_STRICT after its warning.
-    Checker(const std::string &program, sim::Machine &bus, Symbols &symbols, bool strict, FILE *out = stderr);
+    Checker(sim::Machine &bus, Symbols &symbols, FaultReport report);
 
     void observe(const sim::Access &a) override;
     // A block store made at once: looked at access by access only where
     // it could be a fault.
     void observe_run(sim::Access first, uint64_t n, uint64_t step_ns) override;
-    // At the program's end with status: the handler's check; the status to
-    // end with (EXIT_STRICT for that fault under strict).
-    int ended(int status);
+    // At the program's end: the handler's check; true if it was left
+    // installed (a fault, reported).
+    bool ended();
 
-    uint64_t faults() const { return faults_; }  // warnings given
-    bool committed(Fault f) const { return kinds_ & (1u << static_cast<int>(f)); }
+    uint64_t faults() const { return faults_; }  // faults reported
 
   private:
     bool by_mouse_library();
@@ -59,18 +61,15 @@ class Checker : public sim::AccessObserver {
     void fault(Fault kind, const void *fn, const void *caller, const std::string &what, uint64_t ns,
                const std::string &access);
 
-    std::string program_;
     sim::Machine &bus_;
     Symbols &symbols_;
-    bool strict_;
-    FILE *out_;
-    uint64_t handled_interrupts_ = 0;
+    FaultReport report_;
+    uint64_t handled_interrupts_ = 0;    // interrupts whose handler has been looked at
     uint64_t library_known_at_ = ~0ull;  // the call stack's changes when library_ was found
     bool library_ = false;               // a routine of the mouse library is running
-    bool cells_taken_ = false;  // the library has stored the cursor colour  // interrupts whose handler has been looked at
+    bool cells_taken_ = false;           // the library has stored the cursor colour
     std::set<std::tuple<int, const void *, const void *>> reported_;
     uint64_t faults_ = 0;
-    unsigned kinds_ = 0;
     // the last write of the Map Mask: what, by whom, when
     sim::Access mapmask_write_{};
     const void *mapmask_fn_ = nullptr;

@@ -111,7 +111,11 @@ class Watch {
         }
         // after the trace, so that the access a fault stops at is in it
         if (o.check) {
-            checker_.emplace(o.name, bus_, symbols, o.strict);
+            checker_.emplace(bus_, symbols, [&o](Fault kind, const std::string &line) {
+                message(o.name, "warning: %s", line.c_str());
+                if (o.strict && kind != Fault::HandlerInstalled)
+                    throw RunStop{EXIT_STRICT, "stopped at the first fault of the mouse library's contract (--strict)"};
+            });
             bus_.trace.observers.push_back(&*checker_);
         }
     }
@@ -122,7 +126,7 @@ class Watch {
     // The program ended by itself with status: the checks of its end (a
     // program must have taken its mouse handler out: on a PC the driver
     // would go on calling into the memory it leaves).
-    int ended(int status) { return checker_ ? checker_->ended(status) : status; }
+    int ended(int status) { return checker_ && checker_->ended() && o_.strict ? EXIT_STRICT : status; }
     // The run over, however it ended: the trace complete.
     int close(int status) {
         bus_.trace.observers.clear();

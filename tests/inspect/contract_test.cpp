@@ -158,7 +158,9 @@ TEST(Contract, KeptByTheDosTestPrograms) {
             sim::Machine &bus = sim::pc();
             bus.trace.recording = false;
             bus.output = [](const char *, size_t) {};
-            host::Checker checker(p.name, bus, host::program_symbols(), false);
+            host::Checker checker(bus, host::program_symbols(), [&p](host::Fault, const std::string &line) {
+                std::fprintf(stderr, "%s: warning: %s\n", p.name, line.c_str());
+            });
             bus.trace.observers.push_back(&checker);
             int status;
             try {
@@ -166,7 +168,7 @@ TEST(Contract, KeptByTheDosTestPrograms) {
             } catch (const sim::ProgramExit &e) {
                 status = e.status;
             }
-            status = checker.ended(status);
+            checker.ended();
             std::fflush(stderr);
             _exit(checker.faults() ? 100 : status);
         }
