@@ -75,23 +75,15 @@ std::string at_time(uint64_t ns) {
 
 } // namespace
 
-std::string describe_access(const sim::Access &a) {
-    std::string line = trace_line(a, "");
-    // TIME OP WHERE VALUE REGISTER FUNCTION: the middle four
-    std::string fields[6];
-    size_t at = 0;
-    for (int i = 0; i < 6; i++) {
-        size_t tab = line.find_first_of("\t\n", at);
-        fields[i] = line.substr(at, tab - at);
-        at = tab + 1;
-    }
-    std::string s = fields[1];
-    if (fields[2] != "-")
-        s += " " + fields[2];
-    if (fields[3] != "-")
-        s += " " + fields[3];
-    if (fields[4] != "-")
-        s += " (" + fields[4] + ")";
+std::string describe_access(const sim::IoTable &io, const sim::Access &a) {
+    TraceFields f = trace_fields(io, a);
+    std::string s = f.op;
+    if (f.where != "-")
+        s += " " + f.where;
+    if (f.value != "-")
+        s += " " + f.value;
+    if (f.reg != "-")
+        s += " (" + f.reg + ")";
     return s;
 }
 
@@ -136,11 +128,11 @@ void Checker::observe(const sim::Access &a) {
             if (on_cell)
                 fault(Fault::MouseCells, sim::program_calls.at(0), sim::program_calls.at(1),
                       std::string("the mouse library's cell ") + cell_name(cell) + " written outside the library",
-                      a.time, describe_access(a));
+                      a.time, describe_access(bus_.io, a));
             else
                 fault(Fault::VideoWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
                       "video memory written while the mouse cursor is shown (hide it around drawing of your own)",
-                      a.time, describe_access(a));
+                      a.time, describe_access(bus_.io, a));
         }
         return;
     }
@@ -158,12 +150,12 @@ void Checker::observe(const sim::Access &a) {
         if (cursshown != 0 && bus_.mouse.mask != 0 && !by_mouse_library())
             fault(Fault::RegisterWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
                   "a VGA register written while the mouse cursor is shown (hide it around drawing of your own)",
-                  a.time, describe_access(a));
+                  a.time, describe_access(bus_.io, a));
         return;
     case sim::Op::Int:
         if (a.value == 0x10 && (a.ax >> 8) == 0x00 && cursshown != 0 && !by_mouse_library())
             fault(Fault::RegisterWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
-                  "a video mode set while the mouse cursor is shown (hide it first)", a.time, describe_access(a));
+                  "a video mode set while the mouse cursor is shown (hide it first)", a.time, describe_access(bus_.io, a));
         return;
     default: return;
     }
@@ -206,7 +198,7 @@ void Checker::check_handler_entry() {
                   mask);
     std::string access = "the Map Mask as the reset left it";
     if (mapmask_written_)
-        access = describe_access(mapmask_write_) + " in " + symbols_.name(mapmask_fn_) + " at " +
+        access = describe_access(bus_.io, mapmask_write_) + " in " + symbols_.name(mapmask_fn_) + " at " +
                  at_time(mapmask_write_.time) + " set it";
     fault(Fault::HandlerMapMask, fn, caller, std::string(buf) + "; it interrupted", bus_.clock.ns, access);
 }

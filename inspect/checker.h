@@ -78,7 +78,7 @@ class Checker : public sim::AccessObserver {
 
 // An access as a checker's line shows it: "write8 A000:1E00 20",
 // "out16 3C4 0102 (SEQ 02 Map Mask)".
-std::string describe_access(const sim::Access &a);
+std::string describe_access(const sim::IoTable &io, const sim::Access &a);
 
 } // namespace host
 

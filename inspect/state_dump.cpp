@@ -18,13 +18,6 @@ namespace host {
 
 namespace {
 
-const char *ac_names[] = {"Palette 0",      "Palette 1",     "Palette 2",          "Palette 3",
-                          "Palette 4",      "Palette 5",     "Palette 6",          "Palette 7",
-                          "Palette 8",      "Palette 9",     "Palette A",          "Palette B",
-                          "Palette C",      "Palette D",     "Palette E",          "Palette F",
-                          "Mode Control",   "Overscan Color", "Color Plane Enable", "Horizontal Pixel Panning",
-                          "Color Select"};
-
 struct Text {
     std::string s;
     void heading(const char *h) {
@@ -46,13 +39,8 @@ struct Text {
     }
 };
 
-std::string indexed(const char *block, uint16_t index_port, int i) {
-    std::string s = sim::register_name(index_port, static_cast<uint8_t>(i));
-    size_t close = s.find(']');
-    char head[16];
-    std::snprintf(head, sizeof head, "%s %02X", block, i);
-    return close == std::string::npos ? head : head + s.substr(close + 1);
-}
+// "SEQ 02 Map Mask": the adapter's name of register i of a block.
+std::string indexed(sim::VgaBlock block, int i) { return sim::to_string(sim::vga_register(block, i)); }
 
 const uint8_t background[3] = {24, 24, 24};
 const uint8_t ink[3] = {220, 220, 220};
@@ -110,24 +98,21 @@ std::string machine_state(const sim::Machine &bus) {
     t.heading("Sequencer");
     t.line("SEQ index", "%02X", v.seq_index);
     for (int i = 0; i < 5; i++)
-        t.line(indexed("SEQ", SEQ_INDEX, i), "%02X", v.seq[i]);
+        t.line(indexed(sim::VgaBlock::Seq, i), "%02X", v.seq[i]);
     t.heading("CRT Controller");
     t.line("CRTC index", "%02X", v.crtc_index);
     for (int i = 0; i < 25; i++)
-        t.line(indexed("CRTC", CRTC_INDEX, i), "%02X", v.crtc[i]);
+        t.line(indexed(sim::VgaBlock::Crtc, i), "%02X", v.crtc[i]);
     t.heading("Graphics Controller");
     t.line("GC index", "%02X", v.gc_index);
     for (int i = 0; i < 9; i++)
-        t.line(indexed("GC", GC_INDEX, i), "%02X", v.gc[i]);
+        t.line(indexed(sim::VgaBlock::Gc, i), "%02X", v.gc[i]);
     t.line("Latches", "%02X %02X %02X %02X", v.latch[0], v.latch[1], v.latch[2], v.latch[3]);
     t.heading("Attribute Controller");
     t.line("AC index", "%02X", v.ac_index);
     t.line("AC flip-flop", "%s", v.ac_data_phase ? "data" : "index");
-    for (int i = 0; i < 21; i++) {
-        char name[48];
-        std::snprintf(name, sizeof name, "AC %02X %s", i, ac_names[i]);
-        t.line(name, "%02X", v.ac[i]);
-    }
+    for (int i = 0; i < 21; i++)
+        t.line(indexed(sim::VgaBlock::Ac, i), "%02X", v.ac[i]);
     t.heading("DAC");
     t.line("DAC mask", "%02X", v.dac_mask);
     t.line("DAC write index", "%02X", v.dac_write_index);

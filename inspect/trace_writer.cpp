@@ -4,6 +4,7 @@
 #include "platform/sim/calls.h"
 #include "platform/vga.h"
 #include "platform/sim/io.h"
+#include "platform/sim/machine.h"
 
 
 #include <cerrno>
@@ -37,34 +38,6 @@ bool in_video_memory(const sim::Access &a) {
 }
 
 bool vga_port(uint16_t port) { return port >= 0x3B0 && port <= 0x3DF; }
-
-const char *op_name(sim::Op op) {
-    switch (op) {
-    case sim::Op::Out8: return "out8";
-    case sim::Op::Out16: return "out16";
-    case sim::Op::In8: return "in8";
-    case sim::Op::Read8: return "read8";
-    case sim::Op::Read16: return "read16";
-    case sim::Op::Write8: return "write8";
-    case sim::Op::Write16: return "write16";
-    case sim::Op::Int: return "int";
-    case sim::Op::Cli: return "cli";
-    case sim::Op::Sti: return "sti";
-    case sim::Op::Wait: return "wait";
-    }
-    return "?";
-}
-
-// "SEQ[02] Map Mask" as the trace writes it, "SEQ 02 Map Mask".
-std::string indexed(uint16_t index_port, int index) {
-    std::string s = sim::register_name(index_port, static_cast<uint8_t>(index));
-    size_t open = s.find('['), close = s.find(']');
-    if (open != std::string::npos && close != std::string::npos) {
-        s[open] = ' ';
-        s.erase(close, 1);
-    }
-    return s;
-}
 
 // Virtual nanoseconds as microseconds: whole, or with three decimals.
 int print_us(char *buf, size_t size, uint64_t ns) {
@@ -115,66 +88,57 @@ bool TraceFilter::wants(const sim::Access &a) const {
     return kinds & TRACE_FLAG;
 }
 
-std::string register_label(const sim::Access &a) {
+std::string register_label(const sim::IoTable &io, const sim::Access &a) {
     if (!is_port(a.op))
         return "-";
-    bool in = a.op == sim::Op::In8;
-    uint16_t port = a.addr;
-    // the monochrome addresses of the CRT Controller
-    uint16_t named = port == CRTC_INDEX_MONO       ? CRTC_INDEX
-                     : port == CRTC_DATA_MONO      ? CRTC_DATA
-                     : port == INPUT_STATUS_1_MONO ? INPUT_STATUS_1
-                                                   : port;
-    // a 16-bit write to an index port reaches the register its low byte selects
-    if (a.op == sim::Op::Out16 && !sim::register_name(named, 0).empty())
-        return indexed(named, a.value & 0xFF);
-    // a data port: the register its index port has selected
-    if (a.reg >= 0 && !sim::register_name(static_cast<uint16_t>(named - 1), 0).empty())
-        return indexed(static_cast<uint16_t>(named - 1), a.reg);
-    // ports whose meaning depends on the direction, and those the devices leave unnamed
-    switch (named) {
-    case MISC_OUTPUT: return in ? "Input Status 0" : "Misc Output";
-    case DAC_READ_INDEX: return in ? "DAC state" : "DAC read index";
-    case INPUT_STATUS_1: return in ? "Input Status 1" : "Feature Control";
-    case AC_INDEX: return "AC index/data";
-    case AC_DATA_READ: return "AC data";
-    case DAC_MASK: return "DAC mask";
-    case MISC_OUTPUT_READ: return "Misc Output";
-    default: break;
-    }
-    std::string name = sim::port_name(named);
+    std::string name = sim::to_string(io.name({a.addr, a.op == sim::Op::In8, a.op == sim::Op::Out16, a.value, a.reg}));
     return name.empty() ? "-" : name;
 }
 
-std::string trace_line(const sim::Access &a, const std::string &function) {
-    char buf[96];
-    int n = print_us(buf, sizeof buf, a.time);
-    std::string s(buf, static_cast<size_t>(n));
-    s += '\t';
-    s += op_name(a.op);
-    s += '\t';
+TraceFields trace_fields(const sim::IoTable &io, const sim::Access &a) {
+    TraceFields f;
+    char buf[48];
+    print_us(buf, sizeof buf, a.time);
+    f.time = buf;
+    f.op = sim::op_name(a.op);
+    char where[24] = "-", value[24] = "-";
     switch (a.op) {
     case sim::Op::Read8:
-    case sim::Op::Write8: std::snprintf(buf, sizeof buf, "%04X:%04X\t%02X", a.seg, a.addr, a.value & 0xFF); break;
-    case sim::Op::Read16:
-    case sim::Op::Write16: std::snprintf(buf, sizeof buf, "%04X:%04X\t%04X", a.seg, a.addr, a.value); break;
-    case sim::Op::In8:
-    case sim::Op::Out8: std::snprintf(buf, sizeof buf, "%X\t%02X", a.addr, a.value & 0xFF); break;
-    case sim::Op::Out16: std::snprintf(buf, sizeof buf, "%X\t%04X", a.addr, a.value); break;
-    case sim::Op::Int: std::snprintf(buf, sizeof buf, "%02X\t%04X", a.value, a.ax); break;
-    case sim::Op::Wait:
-        std::snprintf(buf, sizeof buf, "-\t%llX", static_cast<unsigned long long>(a.duration / 1000));
+    case sim::Op::Write8:
+        std::snprintf(where, sizeof where, "%04X:%04X", a.seg, a.addr);
+        std::snprintf(value, sizeof value, "%02X", a.value & 0xFF);
         break;
+    case sim::Op::Read16:
+    case sim::Op::Write16:
+        std::snprintf(where, sizeof where, "%04X:%04X", a.seg, a.addr);
+        std::snprintf(value, sizeof value, "%04X", a.value);
+        break;
+    case sim::Op::In8:
+    case sim::Op::Out8:
+        std::snprintf(where, sizeof where, "%X", a.addr);
+        std::snprintf(value, sizeof value, "%02X", a.value & 0xFF);
+        break;
+    case sim::Op::Out16:
+        std::snprintf(where, sizeof where, "%X", a.addr);
+        std::snprintf(value, sizeof value, "%04X", a.value);
+        break;
+    case sim::Op::Int:
+        std::snprintf(where, sizeof where, "%02X", a.value);
+        std::snprintf(value, sizeof value, "%04X", a.ax);
+        break;
+    case sim::Op::Wait: std::snprintf(value, sizeof value, "%llX", static_cast<unsigned long long>(a.duration / 1000)); break;
     case sim::Op::Cli:
-    case sim::Op::Sti: std::snprintf(buf, sizeof buf, "-\t-"); break;
+    case sim::Op::Sti: break;
     }
-    s += buf;
-    s += '\t';
-    s += register_label(a);
-    s += '\t';
-    s += function;
-    s += '\n';
-    return s;
+    f.where = where;
+    f.value = value;
+    f.reg = register_label(io, a);
+    return f;
+}
+
+std::string trace_line(const sim::IoTable &io, const sim::Access &a, const std::string &function) {
+    TraceFields f = trace_fields(io, a);
+    return f.time + '\t' + f.op + '\t' + f.where + '\t' + f.value + '\t' + f.reg + '\t' + function + '\n';
 }
 
 bool TraceWriter::open(const std::string &path, std::string &error) {
@@ -192,7 +156,7 @@ bool TraceWriter::open(const std::string &path, std::string &error) {
 void TraceWriter::observe(const sim::Access &a) {
     if (!file_.is_open() || !filter_.wants(a))
         return;
-    std::string line = trace_line(a, symbols_.name(sim::program_calls.at(0)));
+    std::string line = trace_line(sim::pc().io, a, symbols_.name(sim::program_calls.at(0)));
     file_.write(line.data(), line.size());
     lines_++;
 }

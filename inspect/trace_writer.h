@@ -44,12 +44,19 @@ struct TraceFilter {
     bool wants(const sim::Access &a) const;
 };
 
-// The register an access reaches, by name ("SEQ 02 Map Mask", "DAC data"),
-// "-" for none.
-std::string register_label(const sim::Access &a);
+// The register an access reaches, by the name the device that answers
+// the port gives it ("SEQ 02 Map Mask", "DAC data"), "-" for none.
+std::string register_label(const sim::IoTable &io, const sim::Access &a);
+
+// An access's fields as the trace prints them ("-" for none): the one
+// printer of accesses, for the trace and the checker's lines.
+struct TraceFields {
+    std::string time, op, where, value, reg;
+};
+TraceFields trace_fields(const sim::IoTable &io, const sim::Access &a);
 
 // One line of the trace, newline included.
-std::string trace_line(const sim::Access &a, const std::string &function);
+std::string trace_line(const sim::IoTable &io, const sim::Access &a, const std::string &function);
 
 class TraceWriter : public sim::AccessObserver {
   public:

@@ -1,6 +1,6 @@
 // The I/O table: which device answers each port of the ISA port space
 // (0x000-0x3FF), and what the device calls the registers there, for the
-// trace. A port nobody answers reads 0xFF and ignores writes, as on a PC
+// trace: each device attaches its ports with its naming. A port nobody answers reads 0xFF and ignores writes, as on a PC
 // whose bus floats.
 #ifndef SIM_IO_H
 #define SIM_IO_H
@@ -10,6 +10,34 @@
 
 namespace sim {
 
+// A register's name in its parts, as the device that answers the port
+// gives it: an indexed register has a block and an index ("SEQ", 2,
+// "Map Mask"; "?" for an index the block does not have), a port of its
+// own only a name ("Misc Output"); no name at all for a port the device
+// leaves unnamed.
+struct RegisterName {
+    const char *block = nullptr;
+    int index = -1;
+    const char *name = nullptr;
+    bool empty() const { return !name; }
+};
+
+// Every printer's form of a name: "SEQ 02 Map Mask", "Misc Output"; ""
+// for none.
+std::string to_string(const RegisterName &r);
+
+// A port access as the naming sees it: which register the access
+// reaches depends on its direction, its width (a 16-bit write to an index
+// port writes the register its low byte selects) and the index the
+// device had selected (reg, -1 for none).
+struct PortAccess {
+    uint16_t port;
+    bool in;
+    bool wide;
+    uint16_t value;
+    int reg;
+};
+
 struct PortHandler {
     void *device = nullptr;
     // ns: the virtual time of the access, for devices that keep time.
@@ -17,6 +45,8 @@ struct PortHandler {
     void (*out)(void *device, uint16_t port, uint8_t value, uint64_t ns) = nullptr;
     // The indexed register a byte access of the port reaches now, or -1.
     int (*selected)(const void *device, uint16_t port) = nullptr;
+    // What the device calls the register an access reaches.
+    RegisterName (*name)(const PortAccess &a) = nullptr;
 };
 
 class IoTable {
@@ -38,28 +68,16 @@ class IoTable {
         const PortHandler &h = at(port);
         return h.selected ? h.selected(h.device, port) : -1;
     }
+    RegisterName name(const PortAccess &a) const {
+        const PortHandler &h = at(a.port);
+        return h.name ? h.name(a) : RegisterName{};
+    }
 
   private:
     static const PortHandler none_;
     const PortHandler &at(uint16_t port) const { return port < ports ? table_[port] : none_; }
     PortHandler table_[ports];
 };
-
-// A device's names for the trace: the name of a port, and for an index
-// port the names of the registers its index selects (data at port + 1).
-struct PortNames {
-    uint16_t port;
-    const char *name;
-    const char *prefix = nullptr;          // index ports: "SEQ", "GC", "CRTC"
-    const char *const *registers = nullptr;
-    uint8_t register_count = 0;
-};
-
-// Every device's names, searched by port: "" for a port without a name.
-std::string port_name(uint16_t port);
-// "SEQ[02] Map Mask" for index port 0x3C4 and index 2; "" when the port is
-// no index port.
-std::string register_name(uint16_t index_port, uint8_t index);
 
 } // namespace sim
 

@@ -71,17 +71,18 @@ uint8_t Pic::in(uint16_t port) const {
     return imr;
 }
 
-const PortNames pic_port_names[] = {
-    {PIC_COMMAND, "PIC command"},
-    {PIC_DATA, "PIC mask"},
-};
-const size_t pic_port_name_count = sizeof pic_port_names / sizeof pic_port_names[0];
+RegisterName pic_register_name(const PortAccess &a) {
+    RegisterName r;
+    r.name = a.port == PIC_COMMAND ? "PIC command" : a.port == PIC_DATA ? "PIC mask" : nullptr;
+    return r;
+}
 
 void attach(Pic &pic, IoTable &io) {
     PortHandler h;
     h.device = &pic;
     h.in = [](void *d, uint16_t port, uint64_t) { return static_cast<Pic *>(d)->in(port); };
     h.out = [](void *d, uint16_t port, uint8_t value, uint64_t) { static_cast<Pic *>(d)->out(port, value); };
+    h.name = pic_register_name;
     io.attach(PIC_COMMAND, h);
     io.attach(PIC_DATA, h);
 }

@@ -47,8 +47,8 @@ struct Pic {
 
 void attach(Pic &pic, IoTable &io);
 
-extern const PortNames pic_port_names[];
-extern const size_t pic_port_name_count;
+// What the controller calls its ports.
+RegisterName pic_register_name(const PortAccess &a);
 
 } // namespace sim
 

@@ -90,11 +90,11 @@ uint8_t Timer::in(uint16_t port, uint64_t ns) {
     return static_cast<uint8_t>(high ? v >> 8 : v);
 }
 
-const PortNames timer_port_names[] = {
-    {PIT_CHANNEL0, "PIT channel 0"},
-    {PIT_CONTROL, "PIT control"},
-};
-const size_t timer_port_name_count = sizeof timer_port_names / sizeof timer_port_names[0];
+RegisterName timer_register_name(const PortAccess &a) {
+    RegisterName r;
+    r.name = a.port == PIT_CHANNEL0 ? "PIT channel 0" : a.port == PIT_CONTROL ? "PIT control" : nullptr;
+    return r;
+}
 
 void attach(Timer &timer, IoTable &io, Scheduler &scheduler, Pic &pic) {
     timer.scheduler = &scheduler;
@@ -103,6 +103,7 @@ void attach(Timer &timer, IoTable &io, Scheduler &scheduler, Pic &pic) {
     h.device = &timer;
     h.in = [](void *d, uint16_t port, uint64_t ns) { return static_cast<Timer *>(d)->in(port, ns); };
     h.out = [](void *d, uint16_t port, uint8_t value, uint64_t ns) { static_cast<Timer *>(d)->out(port, value, ns); };
+    h.name = timer_register_name;
     io.attach(PIT_CHANNEL0, h);
     io.attach(PIT_CONTROL, h);
 }

@@ -57,8 +57,8 @@ struct Timer {
 // IRQ 0 of pic and posts its pulses to scheduler.
 void attach(Timer &timer, IoTable &io, Scheduler &scheduler, Pic &pic);
 
-extern const PortNames timer_port_names[];
-extern const size_t timer_port_name_count;
+// What the timer calls its ports.
+RegisterName timer_register_name(const PortAccess &a);
 
 } // namespace sim
 

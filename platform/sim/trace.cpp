@@ -1,5 +1,7 @@
 #include "trace.h"
 
+#include "machine.h"
+
 #include <cstdio>
 
 namespace sim {
@@ -28,27 +30,40 @@ uint64_t Trace::total() const {
     return n;
 }
 
+const char *op_name(Op op) {
+    switch (op) {
+    case Op::Out8: return "out8";
+    case Op::Out16: return "out16";
+    case Op::In8: return "in8";
+    case Op::Read8: return "read8";
+    case Op::Read16: return "read16";
+    case Op::Write8: return "write8";
+    case Op::Write16: return "write16";
+    case Op::Int: return "int";
+    case Op::Cli: return "cli";
+    case Op::Sti: return "sti";
+    case Op::Wait: return "wait";
+    }
+    return "?";
+}
+
 std::string format(const Access &a) {
     char buf[160];
     switch (a.op) {
     case Op::Out8:
     case Op::Out16:
     case Op::In8: {
-        const char *what = a.op == Op::Out8 ? "out8 " : a.op == Op::Out16 ? "out16" : "in8  ";
         const char *dir = a.op == Op::In8 ? "->" : "<-";
-        int n = a.op == Op::Out16 ? std::snprintf(buf, sizeof buf, "%s %03X %s %04X", what, a.addr, dir, a.value)
-                                  : std::snprintf(buf, sizeof buf, "%s %03X %s %02X", what, a.addr, dir, a.value);
+        int n = a.op == Op::Out16 ? std::snprintf(buf, sizeof buf, "%s %03X %s %04X", op_name(a.op), a.addr, dir, a.value)
+                                  : std::snprintf(buf, sizeof buf, "%s %03X %s %02X", op_name(a.op), a.addr, dir, a.value);
         std::string s(buf, static_cast<size_t>(n));
-        std::string reg;
-        if (a.op == Op::Out16 && !(reg = register_name(a.addr, static_cast<uint8_t>(a.value))).empty()) {
-            std::snprintf(buf, sizeof buf, "  %s <- %02X", reg.c_str(), a.value >> 8);
+        RegisterName r = pc().io.name({a.addr, a.op == Op::In8, a.op == Op::Out16, a.value, a.reg});
+        if (r.block) {
+            std::snprintf(buf, sizeof buf, "  %s %s %02X", to_string(r).c_str(), dir,
+                          a.op == Op::Out16 ? a.value >> 8 : a.value);
             s += buf;
-        } else if (a.reg >= 0 && (a.addr & 1) &&
-                   !(reg = register_name(static_cast<uint16_t>(a.addr - 1), static_cast<uint8_t>(a.reg))).empty()) {
-            std::snprintf(buf, sizeof buf, "  %s %s %02X", reg.c_str(), dir, a.value);
-            s += buf;
-        } else if (!port_name(a.addr).empty()) {
-            s += "  " + port_name(a.addr);
+        } else if (r.name) {
+            s += std::string("  ") + r.name;
         }
         return s;
     }
@@ -58,19 +73,18 @@ std::string format(const Access &a) {
     case Op::Write16: {
         bool wide = a.op == Op::Read16 || a.op == Op::Write16;
         bool write = a.op == Op::Write8 || a.op == Op::Write16;
-        std::snprintf(buf, sizeof buf, wide ? "%s %04X:%04X %s %04X%s" : "%s %04X:%04X %s %02X%s",
-                      write ? (wide ? "mov16" : "mov8 ") : (wide ? "rd16 " : "rd8  "), a.seg, a.addr,
-                      write ? "<-" : "->", a.value, a.block ? "  (block)" : "");
+        std::snprintf(buf, sizeof buf, wide ? "%s %04X:%04X %s %04X%s" : "%s %04X:%04X %s %02X%s", op_name(a.op),
+                      a.seg, a.addr, write ? "<-" : "->", a.value, a.block ? "  (block)" : "");
         return buf;
     }
-    case Op::Int: std::snprintf(buf, sizeof buf, "int   %02X AX=%04X", a.value, a.ax); return buf;
-    case Op::Cli: return "cli";
-    case Op::Sti: return "sti";
+    case Op::Int: std::snprintf(buf, sizeof buf, "int %02X AX=%04X", a.value, a.ax); return buf;
+    case Op::Cli:
+    case Op::Sti: return op_name(a.op);
     case Op::Wait:
         if (a.duration % 1000000 == 0)
-            std::snprintf(buf, sizeof buf, "wait  %llu ms", static_cast<unsigned long long>(a.duration / 1000000));
+            std::snprintf(buf, sizeof buf, "wait %llu ms", static_cast<unsigned long long>(a.duration / 1000000));
         else
-            std::snprintf(buf, sizeof buf, "wait  %llu ns", static_cast<unsigned long long>(a.duration));
+            std::snprintf(buf, sizeof buf, "wait %llu ns", static_cast<unsigned long long>(a.duration));
         return buf;
     }
     return "?";

@@ -74,11 +74,16 @@ struct Trace {
     uint64_t total() const;  // accesses, waits not counted
 };
 
-// One access as text, e.g. "out16 3C4 <- 0F02  SEQ[02] Map Mask <- 0F",
-// or a wait, "wait  60 ms".
+// The kinds of access by the names the trace file gives them: "out8",
+// "out16", "in8", "read8", "read16", "write8", "write16", "int", "cli",
+// "sti", "wait".
+const char *op_name(Op op);
+
+// One access as text for a test's messages, in the trace's words and with
+// the register names of the devices (io.h): "out16 3C4 <- 0F02  SEQ 02 Map
+// Mask <- 0F", "write8 A000:0051 <- 07", a wait "wait 60 ms". Names come
+// from the machine that is on.
 std::string format(const Access &a);
-// Register names come from the devices: register_name() and port_name()
-// of io.h.
 
 } // namespace sim
 

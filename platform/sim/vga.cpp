@@ -280,28 +280,89 @@ const char *const crtc_names[] = {"Horizontal Total", "End Horizontal Display",
                                   "Start Vertical Blanking", "End Vertical Blanking",
                                   "Mode Control", "Line Compare"};
 
-template <size_t N> constexpr uint8_t count(const char *const (&)[N]) { return static_cast<uint8_t>(N); }
+const char *const ac_names[] = {"Palette 0",      "Palette 1",     "Palette 2",          "Palette 3",
+                                "Palette 4",      "Palette 5",     "Palette 6",          "Palette 7",
+                                "Palette 8",      "Palette 9",     "Palette A",          "Palette B",
+                                "Palette C",      "Palette D",     "Palette E",          "Palette F",
+                                "Mode Control",   "Overscan Color", "Color Plane Enable", "Horizontal Pixel Panning",
+                                "Color Select"};
+
+struct Block {
+    const char *prefix;
+    const char *const *names;
+    int count;
+};
+template <size_t N> constexpr Block block(const char *prefix, const char *const (&names)[N]) {
+    return {prefix, names, static_cast<int>(N)};
+}
+constexpr Block blocks[] = {block("SEQ", seq_names), block("GC", gc_names), block("CRTC", crtc_names),
+                            block("AC", ac_names)};
 
 // The ports the adapter answers, whichever addressing Misc Output selects.
 constexpr uint16_t vga_ports[] = {0x3B4, 0x3B5, 0x3BA, 0x3C0, 0x3C1, 0x3C2, 0x3C3, 0x3C4, 0x3C5, 0x3C6, 0x3C7,
                                   0x3C8, 0x3C9, 0x3CA, 0x3CC, 0x3CE, 0x3CF, 0x3D4, 0x3D5, 0x3DA};
 
+// The block an index port selects in, if port is one.
+bool index_block(uint16_t port, VgaBlock &b) {
+    switch (port) {
+    case SEQ_INDEX: b = VgaBlock::Seq; return true;
+    case GC_INDEX: b = VgaBlock::Gc; return true;
+    case CRTC_INDEX: b = VgaBlock::Crtc; return true;
+    default: return false;
+    }
+}
+
+RegisterName port_own_name(const char *name) {
+    RegisterName r;
+    r.name = name;
+    return r;
+}
+
 } // namespace
 
-const PortNames vga_port_names[] = {
-    {MISC_OUTPUT, "Misc Output"},
-    {SEQ_INDEX, "SEQ index", "SEQ", seq_names, count(seq_names)},
-    {SEQ_DATA, "SEQ data"},
-    {DAC_READ_INDEX, "DAC read index"},
-    {DAC_WRITE_INDEX, "DAC write index"},
-    {DAC_DATA, "DAC data"},
-    {GC_INDEX, "GC index", "GC", gc_names, count(gc_names)},
-    {GC_DATA, "GC data"},
-    {CRTC_INDEX, "CRTC index", "CRTC", crtc_names, count(crtc_names)},
-    {CRTC_DATA, "CRTC data"},
-    {INPUT_STATUS_1, "Input Status 1"},
-};
-const size_t vga_port_name_count = sizeof vga_port_names / sizeof vga_port_names[0];
+RegisterName vga_register(VgaBlock b, int index) {
+    const Block &k = blocks[static_cast<int>(b)];
+    RegisterName r;
+    r.block = k.prefix;
+    r.index = index;
+    r.name = index >= 0 && index < k.count ? k.names[index] : "?";
+    return r;
+}
+
+int vga_register_count(VgaBlock b) { return blocks[static_cast<int>(b)].count; }
+
+RegisterName vga_register_name(const PortAccess &a) {
+    // the monochrome addresses of the CRT Controller
+    uint16_t port = a.port == CRTC_INDEX_MONO       ? CRTC_INDEX
+                    : a.port == CRTC_DATA_MONO      ? CRTC_DATA
+                    : a.port == INPUT_STATUS_1_MONO ? INPUT_STATUS_1
+                                                    : a.port;
+    VgaBlock b;
+    // a 16-bit write to an index port reaches the register its low byte selects
+    if (a.wide && index_block(port, b))
+        return vga_register(b, a.value & 0xFF);
+    // a data port: the register its index port has selected
+    if (a.reg >= 0 && index_block(static_cast<uint16_t>(port - 1), b))
+        return vga_register(b, a.reg);
+    switch (port) {
+    case MISC_OUTPUT: return port_own_name(a.in ? "Input Status 0" : "Misc Output");
+    case DAC_READ_INDEX: return port_own_name(a.in ? "DAC state" : "DAC read index");
+    case INPUT_STATUS_1: return port_own_name(a.in ? "Input Status 1" : "Feature Control");
+    case AC_INDEX: return port_own_name("AC index/data");
+    case AC_DATA_READ: return port_own_name("AC data");
+    case DAC_MASK: return port_own_name("DAC mask");
+    case MISC_OUTPUT_READ: return port_own_name("Misc Output");
+    case SEQ_INDEX: return port_own_name("SEQ index");
+    case SEQ_DATA: return port_own_name("SEQ data");
+    case DAC_WRITE_INDEX: return port_own_name("DAC write index");
+    case DAC_DATA: return port_own_name("DAC data");
+    case GC_INDEX: return port_own_name("GC index");
+    case GC_DATA: return port_own_name("GC data");
+    case CRTC_INDEX: return port_own_name("CRTC index");
+    case CRTC_DATA: return port_own_name("CRTC data");
+    default: return {};
+    }
+}
 
 void attach(Vga &vga, IoTable &io) {
     PortHandler h;
@@ -309,6 +370,7 @@ void attach(Vga &vga, IoTable &io) {
     h.in = [](void *d, uint16_t port, uint64_t ns) { return static_cast<Vga *>(d)->in(port, ns); };
     h.out = [](void *d, uint16_t port, uint8_t value, uint64_t) { static_cast<Vga *>(d)->out(port, value); };
     h.selected = [](const void *d, uint16_t port) { return static_cast<const Vga *>(d)->selected_register(port); };
+    h.name = vga_register_name;
     for (uint16_t port : vga_ports)
         io.attach(port, h);
 }

@@ -54,9 +54,12 @@ void reset(Vga &vga);
 // Puts the adapter's ports in the I/O table.
 void attach(Vga &vga, IoTable &io);
 
-// The adapter's names for the trace.
-extern const PortNames vga_port_names[];
-extern const size_t vga_port_name_count;
+// The adapter's register blocks and what it calls their registers.
+enum class VgaBlock { Seq, Gc, Crtc, Ac };
+RegisterName vga_register(VgaBlock block, int index);
+int vga_register_count(VgaBlock block);
+// What the adapter calls the register a port access reaches.
+RegisterName vga_register_name(const PortAccess &a);
 
 } // namespace sim
 

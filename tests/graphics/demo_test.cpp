@@ -100,11 +100,11 @@ TEST(DemoFade, SixtyFourStepsSixtyMillisecondsApartThenTheInstructions) {
     std::vector<std::string> want;
     char line[64];
     for (int i = 0; i < 64; i++) {
-        want.push_back("out8  3C8 <- 91  DAC write index");
-        std::snprintf(line, sizeof line, "out8  3C9 <- %02X  DAC data", i);
+        want.push_back("out8 3C8 <- 91  DAC write index");
+        std::snprintf(line, sizeof line, "out8 3C9 <- %02X  DAC data", i);
         for (int k = 0; k < 3; k++)
             want.push_back(line);
-        want.push_back("wait  60 ms");
+        want.push_back("wait 60 ms");
     }
     for (size_t k = 0; k < want.size(); k++) {
         ASSERT_LT(first + k, ev.size()) << "the trace ends in step " << k / 5;

@@ -104,7 +104,7 @@ TEST(MachineState, EveryRegisterByNameAndValue) {
     for (int i = 0; i < 256; i++)
         EXPECT_EQ(s["DAC " + hex2(i)], hex2(v.dac[i][0]) + " " + hex2(v.dac[i][1]) + " " + hex2(v.dac[i][2]));
     for (int i = 0; i < 25; i++)
-        EXPECT_EQ(s.count("CRTC " + hex2(i) + " " + (sim::register_name(0x3D4, static_cast<uint8_t>(i)).substr(9))),
+        EXPECT_EQ(s.count("CRTC " + hex2(i) + " " + sim::vga_register(sim::VgaBlock::Crtc, i).name),
                   1u)
             << i;
 }
