@@ -14,7 +14,8 @@
 # Screenshots go to the folder $shots (set by the caller): NAME.png, and
 # NAME-window.png as the window showed it.
 
-now_ms() { local t=$EPOCHREALTIME; echo $((${t/[.,]/} / 1000)); }
+# now_ms: the runners' own (tools/pc.sh)
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/pc.sh"
 
 window_shot() {
   local file=$1 w=$2 h=$3 full=${1%.png}-window.png ww wh err

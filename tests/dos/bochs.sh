@@ -46,14 +46,7 @@ dump)
   pc_status=0
   "$DOS_PC_RUN" "$program" "$work/pc.bin" "${pc_options[@]}" || pc_status=$?
   run_bochs --stdout "$work/bochs.bin" "$com"
-  echo "dumps: virtual PC $work/pc.bin, Bochs $work/bochs.bin"
-  diff_status=0
-  "$DOS_DUMP_DIFF" "$work/pc.bin" "$work/bochs.bin" --machine Bochs "${allow[@]}" || diff_status=$?
-  if [ $pc_status -ne 0 ] || [ $bochs_status -ne 0 ]; then
-    echo "FAIL: the program ended with status $pc_status on the virtual PC, $bochs_status on Bochs"
-    exit 1
-  fi
-  exit $diff_status
+  compare_dumps Bochs "on Bochs" "$work/pc.bin" $pc_status "$work/bochs.bin" $bochs_status "${allow[@]}"
   ;;
 scanout)
   com=${1:?SCANOUT.COM}
@@ -91,7 +84,6 @@ await)
   name=${1:?mode}
   expected=$work/pc/$name.png
   read -r w h < <(identify -format '%w %h\n' "$expected")
-  now_ms() { local t=$EPOCHREALTIME; echo $((${t/[.,]/} / 1000)); }
   deadline=$(($(now_ms) + 30000))
   while :; do
     screen=$work/bochs-$name.png

@@ -69,14 +69,7 @@ dump)
   pc_status=0
   MODEX_FONT=${font:-${MODEX_FONT:-}} "$DOS_PC_RUN" "$program" "$work/pc.bin" "${pc_options[@]}" || pc_status=$?
   run_qemu --stdout "$work/qemu.bin" "$com"
-  echo "dumps: virtual PC $work/pc.bin, QEMU $work/qemu.bin"
-  diff_status=0
-  "$DOS_DUMP_DIFF" "$work/pc.bin" "$work/qemu.bin" --machine QEMU "${allow[@]}" || diff_status=$?
-  if [ $pc_status -ne 0 ] || [ $qemu_status -ne 0 ]; then
-    echo "FAIL: the program ended with status $pc_status on the virtual PC, $qemu_status on QEMU"
-    exit 1
-  fi
-  exit $diff_status
+  compare_dumps QEMU "on QEMU" "$work/pc.bin" $pc_status "$work/qemu.bin" $qemu_status "${allow[@]}"
   ;;
 picture)
   program=${1:?program}; com=${2:?COM file}; shift 2

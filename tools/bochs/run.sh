@@ -40,15 +40,14 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
-die() { echo "run.sh: $1" >&2; exit 2; }
+source "$here/../pc.sh"
 
 stdout= timeout=60 boot= dir= quiet=0
 shots=() ons=()
 while [ $# -gt 0 ]; do
   case $1 in
     --stdout|--shot|--on|--timeout|--boot|--dir)
-      [ $# -ge 2 ] || die "$1 needs a value" ;;&
+      need_value "$@" ;;&
     --stdout) stdout=$2; shift 2 ;;
     --shot) shots+=("$2"); shift 2 ;;
     --on) ons+=("$2"); shift 2 ;;
@@ -108,11 +107,7 @@ source "$here/../xvfb.sh"
 bochs_pid=
 # Bochs asked to end, and made to if it has not within 5 s.
 stop_bochs() {
-  [ -n "$bochs_pid" ] || return 0
-  kill "$bochs_pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$bochs_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$bochs_pid" 2>/dev/null || true
-  wait "$bochs_pid" 2>/dev/null || true
+  stop_process "$bochs_pid"
   bochs_pid=
 }
 cleanup() {
@@ -162,7 +157,6 @@ bochs -q -f "$work/bochsrc" -rc "$work/debugger.rc" </dev/null >"$console" 2>"$w
 bochs_pid=$!
 start=$(date +%s.%N)
 
-elapsed_over() { awk -v a="$(date +%s.%N)" -v b="$start" -v t="$1" 'BEGIN { exit !(a - b > t) }'; }
 running() { kill -0 "$bochs_pid" 2>/dev/null; }
 # Offsets in the console of the loader's messages (ports.h's CONTROL_MARK).
 marks() { LC_ALL=C grep -obUaP "\\xff\\xfemodex $1" "$console" 2>/dev/null || true; }

@@ -40,17 +40,14 @@
 # (unless --quiet).
 set -euo pipefail
 
-usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
-
-die() { echo "run.sh: $1" >&2; exit 2; }
-seconds() { [[ $1 =~ ^[0-9]+(\.[0-9]+)?$ ]]; }
+source "$(dirname "$0")/../pc.sh"
 
 dir= stdout= cycles=20000 timeout=60 x11=0 quiet=0 linger=0 pointer=
 shots=() captures=() actions=()
 while [ $# -gt 0 ]; do
   case $1 in
     --dir|--stdout|--cycles|--timeout|--shot|--capture|--at|--pointer)
-      [ $# -ge 2 ] || die "$1 needs a value" ;;&
+      need_value "$@" ;;&
     --dir) dir=$2; shift 2 ;;
     --stdout) stdout=$2; shift 2 ;;
     --cycles) cycles=$2; shift 2 ;;
@@ -159,11 +156,7 @@ source "$(dirname "$0")/../xvfb.sh"
 dosbox_pid=
 # DOSBox asked to end, and made to if it has not within 5 s.
 stop_dosbox() {
-  [ -n "$dosbox_pid" ] || return 0
-  kill "$dosbox_pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$dosbox_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$dosbox_pid" 2>/dev/null || true
-  wait "$dosbox_pid" 2>/dev/null || true
+  stop_process "$dosbox_pid"
   dosbox_pid=
 }
 cleanup() {
@@ -259,7 +252,7 @@ fi
 if [ $linger -eq 1 ]; then
   # the program's end, then DOSBox is closed
   while kill -0 "$dosbox_pid" 2>/dev/null && [ ! -f "$dir/STATUS.TXT" ]; do
-    awk -v a="$(date +%s.%N)" -v b="$start" -v t="$timeout" 'BEGIN { exit !(a - b > t) }' && break
+    elapsed_over "$timeout" && break
     sleep 0.1
   done
   sleep 0.2
@@ -275,11 +268,11 @@ fi
 told=0
 while [ -n "$dosbox_pid" ] && kill -0 "$dosbox_pid" 2>/dev/null; do
   if [ $x11 -eq 0 ] && [ $quiet -eq 0 ] && [ $told -eq 0 ] &&
-    awk -v a="$(date +%s.%N)" -v b="$start" 'BEGIN { exit !(a - b > 10) }'; then
+    elapsed_over 10; then
     echo "run.sh: $name still runs after 10 s; without a display (--x11) no key or mouse event reaches it: if it waits for one, it waits until the timeout ($timeout s)" >&2
     told=1
   fi
-  if awk -v a="$(date +%s.%N)" -v b="$start" -v t="$timeout" 'BEGIN { exit !(a - b > t) }'; then
+  if elapsed_over "$timeout"; then
     echo "run.sh: timeout after $timeout s" >&2
     stop_dosbox
     status=124

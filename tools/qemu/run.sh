@@ -27,12 +27,14 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
+source "$here/../pc.sh"
 
 stdout= timeout=60 boot= dir= quiet=0
 shots=()
 while [ $# -gt 0 ]; do
   case $1 in
+    --stdout|--shot|--timeout|--boot|--dir)
+      need_value "$@" ;;&
     --stdout) stdout=$2; shift 2 ;;
     --shot) shots+=("$2"); shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
@@ -111,7 +113,6 @@ args=(-nodefaults -machine pc -accel tcg -m 16 -vga std -display none -no-reboot
 qemu_pid=$!
 start=$(date +%s.%N)
 
-elapsed_over() { awk -v a="$(date +%s.%N)" -v b="$start" -v t="$1" 'BEGIN { exit !(a - b > t) }'; }
 running() { kill -0 "$qemu_pid" 2>/dev/null; }
 ended() { grep -q '^exit [0-9A-F][0-9A-F]$' "$control"; }
 

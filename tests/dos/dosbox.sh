@@ -2,12 +2,12 @@
 # Runs one DOS test program in DOSBox and on the virtual PC and compares
 # what the two machines give.
 #
-#   compare.sh dump      WORK PROGRAM COM [--font FILE] [--allow SECTION[@BYTE]]...
-#   compare.sh picture   WORK PROGRAM COM
-#   compare.sh mouselive WORK MOUSELIV.COM   (mouselive.sh)
-#   compare.sh demo      WORK DEMO.COM       (demolive.sh)
-#   compare.sh retrace   WORK RETRACE.COM    (retrace.sh)
-#   compare.sh views     WORK VIEWS.COM      (views.sh dosbox)
+#   dosbox.sh dump      WORK PROGRAM COM [--font FILE] [--allow SECTION[@BYTE]]...
+#   dosbox.sh picture   WORK PROGRAM COM
+#   dosbox.sh mouselive WORK MOUSELIV.COM   (mouselive.sh)
+#   dosbox.sh demo      WORK DEMO.COM       (demolive.sh)
+#   dosbox.sh retrace   WORK RETRACE.COM    (retrace.sh)
+#   dosbox.sh views     WORK VIEWS.COM      (views.sh dosbox)
 #
 # dump: the program's standard output, byte for byte (dos-dump-diff);
 # --font is the virtual PC's BIOS font for this run. picture: the DOSBox
@@ -49,7 +49,7 @@ dump)
     case $1 in
       --font) font=$2; shift 2 ;;
       --allow) allow+=(--allow "$2"); shift 2 ;;
-      *) echo "compare.sh: unexpected argument $1" >&2; exit 2 ;;
+      *) echo "dosbox.sh: unexpected argument $1" >&2; exit 2 ;;
     esac
   done
   if [ -n "$font" ] && [ ! -f "$font" ]; then
@@ -61,17 +61,10 @@ dump)
   pc_status=0 dos_status=0
   MODEX_FONT=${font:-${MODEX_FONT:-}} "$DOS_PC_RUN" "$program" "$work/pc.bin" || pc_status=$?
   "$DOSBOX_RUN" --quiet --dir "$work/c" --stdout OUT.BIN --timeout 120 "$com" || dos_status=$?
-  echo "dumps: virtual PC $work/pc.bin, DOSBox $work/c/OUT.BIN"
-  diff_status=0
-  "$DOS_DUMP_DIFF" "$work/pc.bin" "$work/c/OUT.BIN" "${allow[@]}" || diff_status=$?
-  if [ $pc_status -ne 0 ] || [ $dos_status -ne 0 ]; then
-    echo "FAIL: the program ended with status $pc_status on the virtual PC, $dos_status in DOSBox"
-    exit 1
-  fi
-  exit $diff_status
+  compare_dumps DOSBox "in DOSBox" "$work/pc.bin" $pc_status "$work/c/OUT.BIN" $dos_status "${allow[@]}"
   ;;
 picture)
-  [ $# -eq 0 ] || { echo "compare.sh: unexpected argument $1" >&2; exit 2; }
+  [ $# -eq 0 ] || { echo "dosbox.sh: unexpected argument $1" >&2; exit 2; }
   "$DOS_PC_RUN" "$program" "$work/pc.bin" --frame "$work/pc.png"
   read -r fw fh < <(identify -format '%w %h\n' "$work/pc.png")
   status=0
@@ -84,7 +77,7 @@ picture)
   echo "PASS: the DOSBox window showed the virtual PC's frame ($work/pc.png), all $((fw * fh)) pixels"
   ;;
 *)
-  echo "compare.sh: unknown mode $mode" >&2
+  echo "dosbox.sh: unknown mode $mode" >&2
   exit 2
   ;;
 esac
