@@ -57,7 +57,7 @@ Cell mouse_cell(uint32_t off, int width) {
         uint32_t o = off + static_cast<uint32_t>(i);
         if (o == CURSCOLOR)
             return Cell::CursColor;
-        if (o >= SAVEAREA && o < SAVEAREA + 24u)
+        if (o >= SAVEAREA && o < SAVEAREA + SAVEAREA_SIZE)
             return Cell::SaveArea;
     }
     return Cell::None;
@@ -166,7 +166,7 @@ void Checker::observe_run(sim::Access first, uint64_t n, uint64_t step_ns) {
     uint32_t off = video_offset(first, video);
     int width = first.op == sim::Op::Write16 ? 2 : 1;
     uint64_t last = off + n * static_cast<uint64_t>(width);  // past the run
-    bool cells = last > CURSCOLOR && off < SAVEAREA + 24u;
+    bool cells = last > CURSCOLOR && off < static_cast<uint32_t>(SAVEAREA + SAVEAREA_SIZE);
     bool writes = first.op == sim::Op::Write8 || first.op == sim::Op::Write16;
     if (writes && video && cursshown == 0 && !cells &&
         !(bus_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_))

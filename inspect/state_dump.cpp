@@ -69,7 +69,7 @@ struct Canvas {
     }
 };
 
-bool is_mouse_cell(uint32_t off) { return off == CURSCOLOR || (off >= SAVEAREA && off < SAVEAREA + 24u); }
+bool is_mouse_cell(uint32_t off) { return off == CURSCOLOR || (off >= SAVEAREA && off < static_cast<uint32_t>(SAVEAREA + SAVEAREA_SIZE)); }
 
 } // namespace
 

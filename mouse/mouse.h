@@ -29,6 +29,7 @@ static_assert(sizeof(CursShape) == 10, "a shape record is ten bytes");
 
 constexpr uint16_t CURSCOLOR = 0xFF9B;
 constexpr uint16_t SAVEAREA = 0xFF9F;
+constexpr uint16_t SAVEAREA_SIZE = 24;  // three bytes a row, eight rows
 
 // The twelve shape records, writable: 0..7 built in, 8..11 the caller's.
 extern CursShape cursshapes[12];

@@ -1,6 +1,7 @@
 #include "runner/script.h"
 
 #include "hostio/message.h"
+#include "platform/sim/mouse.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,7 +48,10 @@ bool parse_buttons(const std::string &s, uint16_t &buttons, std::string &why) {
     for (;;) {
         size_t plus = s.find('+', start);
         std::string b = s.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
-        uint16_t bit = b == "left" ? BUTTON_LEFT : b == "right" ? BUTTON_RIGHT : b == "middle" ? BUTTON_MIDDLE : 0;
+        uint16_t bit = b == "left"     ? sim::MOUSE_LEFT
+                       : b == "right"  ? sim::MOUSE_RIGHT
+                       : b == "middle" ? sim::MOUSE_MIDDLE
+                                       : 0;
         if (!bit) {
             why = "unknown button '" + excerpt(b) + "' (left, right, middle, or a '+'-joined set of them)";
             return false;

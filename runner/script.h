@@ -21,9 +21,6 @@ namespace host {
 
 enum class Action { Move, Press, Release, Snapshot };
 
-// Button bits as the mouse driver counts them.
-constexpr uint16_t BUTTON_LEFT = 1, BUTTON_RIGHT = 2, BUTTON_MIDDLE = 4;
-
 struct ScriptEvent {
     uint64_t ns;  // virtual time
     Action action;
@@ -46,7 +43,8 @@ constexpr uint64_t max_run_seconds = 86400;
 // time, for scripts and options alike.
 bool parse_seconds(const std::string &s, uint64_t &ns);
 
-// Parses a whole script. On the first fault returns false with error set
+// Parses a whole script; its buttons in the mouse driver's bits
+// (sim::MOUSE_LEFT, ...). On the first fault returns false with error set
 // to "NAME:LINE: what is wrong"; name is what the messages call the text.
 bool parse_script(const std::string &text, const std::string &name, Script &script, std::string &error);
 

@@ -97,8 +97,6 @@ const uint8_t default_palette[256][3] = {
 
 namespace {
 
-constexpr uint32_t bda_video_mode = 0x449;
-
 void load_registers(Vga &vga, const ModeTable &t) {
     vga.misc = t.misc;
     std::memcpy(vga.seq, t.seq, sizeof vga.seq);

@@ -13,8 +13,6 @@ namespace sim {
 struct Clock {
     uint64_t ns = 0;              // virtual time since power-on
     uint64_t access_ns = 1000;    // what one access costs
-
-    void advance(uint64_t by) { ns += by; }
 };
 
 } // namespace sim

@@ -20,6 +20,9 @@ constexpr uint32_t physical(FARADDR a) { return physical(a.seg, a.off); }
 
 constexpr uint32_t rom_start = 0xC0000;
 
+// The BIOS data area's byte of the current video mode (0040:0049).
+constexpr uint32_t bda_video_mode = 0x449;
+
 struct Memory {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(1 << 20);
 

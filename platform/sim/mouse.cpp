@@ -10,7 +10,6 @@ namespace {
 
 // Reset's answer in BX: three buttons, as DOSBox's driver reports them.
 constexpr uint16_t button_count = 3;
-constexpr uint32_t bda_video_mode = 0x449;
 
 // The conditions of the handler's AX that each button's change makes.
 struct ButtonConditions {

@@ -2,6 +2,7 @@
 // runner, headless, as a user runs them: mouse scripts in, pictures,
 // messages, exit statuses and signals out.
 #include "hostio/png.h"
+#include "platform/sim/mouse.h"
 #include "runner/script.h"
 
 #include <gif_lib.h>
@@ -289,7 +290,7 @@ TEST(Headless, ScriptsParse) {
     EXPECT_EQ(s.events[0].x, -5);
     EXPECT_EQ(s.events[0].y, 300);
     EXPECT_EQ(s.events[1].ns, 4'250'000'000u);
-    EXPECT_EQ(s.events[1].buttons, host::BUTTON_LEFT | host::BUTTON_MIDDLE);
+    EXPECT_EQ(s.events[1].buttons, sim::MOUSE_LEFT | sim::MOUSE_MIDDLE);
     EXPECT_EQ(s.events[2].action, host::Action::Release);
     EXPECT_EQ(s.events[3].ns, 10'000'000'001u);
     EXPECT_EQ(s.events[3].name, "a_B-9");
