@@ -15,8 +15,9 @@
 
 int demo_main();
 
-// The demo's calls of the two button queries it polls, seen through the
-// linker's wrapping of their symbols (tests/graphics/CMakeLists.txt): which,
+// The demo's calls of the two button queries it polls, bound to the two
+// recorders below when the demo is built for this test
+// (tests/graphics/CMakeLists.txt): which,
 // the virtual time it took, its reads of the tick word, and the answer.
 // The recorder makes no access of its own, so the program runs as it
 // would without it.
@@ -44,12 +45,10 @@ static uint16_t recorded(char which, uint16_t (*query)()) {
     return answer;
 }
 
-extern "C" {
-uint16_t __real__Z12mleftpressedv();
-uint16_t __real__Z13mrightpressedv();
-uint16_t __wrap__Z12mleftpressedv() { return recorded('L', __real__Z12mleftpressedv); }
-uint16_t __wrap__Z13mrightpressedv() { return recorded('R', __real__Z13mrightpressedv); }
-}
+uint16_t recorded_mleftpressed();
+uint16_t recorded_mrightpressed();
+uint16_t recorded_mleftpressed() { return recorded('L', mleftpressed); }
+uint16_t recorded_mrightpressed() { return recorded('R', mrightpressed); }
 
 namespace host {
 namespace {

@@ -1,13 +1,17 @@
-// Linked into the demonstration program with --wrap=settext: the picture
+// Linked into the demonstration program, whose call of settext() is built
+// as a call of held_settext() (tools/dosbox/programs.cmake): the picture
 // stays on the screen for three seconds before the mode goes back to text.
 #include "graphics/modex.h"
 
 #include "platform/pc.h"
 
-extern "C" void __real__Z7settextv();
+// The library's own, under its own name in this file.
+#undef settext
+void settext();
+void held_settext();
 
-extern "C" void __wrap__Z7settextv() {
+void held_settext() {
     for (int k = 0; k < 30; k++)
         delay(100);
-    __real__Z7settextv();
+    settext();
 }

@@ -3,7 +3,7 @@
 # DEMOSHOT: the demonstration program, holding its last picture for a few
 # seconds before it returns to text mode, so that it can be photographed.
 add_dos_program(DEMOSHOT ${MODEX_ROOT}/demo/demo.cpp demoshot.cpp)
-target_link_options(DEMOSHOT PRIVATE -Wl,--wrap=_Z7settextv)
+target_compile_definitions(DEMOSHOT PRIVATE settext=held_settext)
 
 # DACPROBE: every 6-bit DAC level of each channel on the screen at once.
 add_dos_program(DACPROBE dacprobe.cpp)
