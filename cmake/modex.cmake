@@ -3,11 +3,43 @@
 #   NAME      the host runner with the program (window, headless pictures,
 #             mouse scripts: NAME --help)
 #   NAME.COM  the same program for DOS, in <build>/dos by the `dos` target
-# NAME: up to eight letters, digits or '_' (a DOS file name). The sources
+# NAME: up to eight letters, digits or '_' (a DOS file name), not the
+# name of one of the project's own DOS programs (refused with a message). The sources
 # are taken relative to the calling CMakeLists.txt; their main() is the
 # program's entry. Include this file after the libraries are defined; it
 # may then be called from any folder, also of a parent project that took
 # this one in with add_subdirectory().
+
+# The project's own DOS programs, NAME.COM in <build>/dos, which a program
+# of one's own must not be named like: read from the files that add them
+# (add_dos_program lines, the test programs of tests/dos/list.cmake, the
+# boot sectors), so that the list is never a second copy.
+function(modex_own_dos_programs out)
+  set(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/..)
+  set(names)
+  foreach(file platform/dos/CMakeLists.txt bench/dos/programs.cmake tools/dosbox/programs.cmake)
+    file(STRINGS ${root}/${file} lines REGEX "^add_dos_program\\([A-Za-z0-9_]+ ")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^add_dos_program\\(([A-Za-z0-9_]+) .*" "\\1" name "${line}")
+      list(APPEND names ${name})
+    endforeach()
+  endforeach()
+  file(STRINGS ${root}/tests/dos/list.cmake lines REGEX "^dos_test_program\\([a-z0-9_]+")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^dos_test_program\\(([a-z0-9_]+).*" "\\1" name "${line}")
+    string(SUBSTRING ${name} 0 8 name)
+    list(APPEND names ${name})
+  endforeach()
+  file(STRINGS ${root}/tools/boot/programs.cmake lines REGEX "OUTPUT_NAME [A-Z]+\\.elf")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE ".*OUTPUT_NAME ([A-Z]+)\\.elf.*" "\\1" name "${line}")
+    list(APPEND names ${name})
+  endforeach()
+  list(TRANSFORM names TOUPPER)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+modex_own_dos_programs(own)
+set_property(GLOBAL PROPERTY MODEX_OWN_DOS_PROGRAMS "${own}")
 
 # What the function needs from this project, kept where any folder's call
 # finds it.
@@ -33,6 +65,13 @@ function(modex_add_program name)
   if(NOT ARGN)
     message(FATAL_ERROR "modex_add_program(${name}): no sources")
   endif()
+  string(TOUPPER ${name} upper)
+  get_property(own GLOBAL PROPERTY MODEX_OWN_DOS_PROGRAMS)
+  if(upper IN_LIST own)
+    list(JOIN own ", " taken)
+    message(FATAL_ERROR "modex_add_program(${name}): ${upper}.COM is the name of one of modex's own DOS "
+      "programs; give the program another name (taken: ${taken})")
+  endif()
   set(sources)
   foreach(source IN LISTS ARGN)
     get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -56,6 +95,5 @@ int main(int argc, char **argv) { return host::run_program(\"${name}\", ${name}_
   target_link_libraries(${name} PRIVATE ${name}_program modex_runner)
 
   # the DOS build adds NAME.COM from the same sources
-  string(TOUPPER ${name} upper)
-  set_property(GLOBAL APPEND_STRING PROPERTY MODEX_USER_DOS_LINES "add_dos_program(${upper} \"${sources}\")\n")
+  set_property(GLOBAL APPEND_STRING PROPERTY MODEX_USER_DOS_LINES "add_user_dos_program(${upper} \"${sources}\")\n")
 endfunction()
