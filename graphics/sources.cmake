@@ -16,3 +16,5 @@ set(MODEX_GRAPHICS_SOURCES
   split.cpp
   stored.cpp
   text.cpp)
+# What only the virtual PC build has: the reset of the library's state.
+set(MODEX_GRAPHICS_SIM_SOURCES library_state.cpp)

@@ -2,12 +2,12 @@
 
 #include "inspect/trace_writer.h"
 #include "mouse/mouse.h"
-#include "mouse/state.h"
+#include "mouse/library_state.h"
 #include "platform/sim/calls.h"
 #include "platform/vga.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 #include <cstdio>
 #include <utility>
 
@@ -15,30 +15,18 @@ namespace host {
 
 namespace {
 
-// The mouse library's routines: an access made while one of them is
-// running (directly or through its helpers) is the library's.
-const std::array<const void *, 18> &library_routines() {
-    static const std::array<const void *, 18> routines = [] {
-        std::array<const void *, 18> r = {
-            reinterpret_cast<const void *>(&minitialize),     reinterpret_cast<const void *>(&muninitialize),
-            reinterpret_cast<const void *>(&setmpos),         reinterpret_cast<const void *>(&setmlimits),
-            reinterpret_cast<const void *>(&mshowcursor),     reinterpret_cast<const void *>(&mhidecursor),
-            reinterpret_cast<const void *>(&MCursorDisplay),  reinterpret_cast<const void *>(&setcursshape),
-            reinterpret_cast<const void *>(&mnonepressed),    reinterpret_cast<const void *>(&mleftpressed),
-            reinterpret_cast<const void *>(&mrightpressed),   reinterpret_cast<const void *>(&mbothpressed),
-            reinterpret_cast<const void *>(&mcenterpressed),  reinterpret_cast<const void *>(&mcenterleftpressed),
-            reinterpret_cast<const void *>(&mcenterrightpressed), reinterpret_cast<const void *>(&mallpressed),
-            reinterpret_cast<const void *>(&mousedriver),     reinterpret_cast<const void *>(&selectshape),
-        };
-        std::sort(r.begin(), r.end());
-        return r;
-    }();
-    return routines;
-}
-
+// The mouse library's routines (the library's own list): an access made
+// while one of them is running (directly or through its helpers) is the
+// library's.
 bool is_library_routine(const void *fn) {
-    const auto &r = library_routines();
-    return std::binary_search(r.begin(), r.end(), fn);
+    static const std::vector<const void *> routines = [] {
+        size_t n = 0;
+        const void *const *r = mouse_library_routines(n);
+        std::vector<const void *> sorted(r, r + n);
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }();
+    return std::binary_search(routines.begin(), routines.end(), fn);
 }
 
 uint32_t video_offset(const sim::Access &a, bool &video) {
@@ -114,7 +102,7 @@ void Checker::observe(const sim::Access &a) {
         uint32_t off = video_offset(a, video);
         if (!video)
             return;
-        bool shown = cursshown != 0;
+        bool shown = mouse_cursor_shown();
         Cell cell = mouse_cell(off, a.op == sim::Op::Write16 ? 2 : 1);
         if (!shown && cell == Cell::None)
             return;
@@ -147,13 +135,13 @@ void Checker::observe(const sim::Access &a) {
             mapmask_written_ = true;
         }
         // only a handler that can come in finds, or leaves, the registers changed
-        if (cursshown != 0 && bus_.mouse.mask != 0 && !by_mouse_library())
+        if (mouse_cursor_shown() && bus_.mouse.mask != 0 && !by_mouse_library())
             fault(Fault::RegisterWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
                   "a VGA register written while the mouse cursor is shown (hide it around drawing of your own)",
                   a.time, describe_access(bus_.io, a));
         return;
     case sim::Op::Int:
-        if (a.value == 0x10 && (a.ax >> 8) == 0x00 && cursshown != 0 && !by_mouse_library())
+        if (a.value == 0x10 && (a.ax >> 8) == 0x00 && mouse_cursor_shown() && !by_mouse_library())
             fault(Fault::RegisterWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
                   "a video mode set while the mouse cursor is shown (hide it first)", a.time, describe_access(bus_.io, a));
         return;
@@ -168,7 +156,7 @@ void Checker::observe_run(sim::Access first, uint64_t n, uint64_t step_ns) {
     uint64_t last = off + n * static_cast<uint64_t>(width);  // past the run
     bool cells = last > CURSCOLOR && off < static_cast<uint32_t>(SAVEAREA + SAVEAREA_SIZE);
     bool writes = first.op == sim::Op::Write8 || first.op == sim::Op::Write16;
-    if (writes && video && cursshown == 0 && !cells &&
+    if (writes && video && !mouse_cursor_shown() && !cells &&
         !(bus_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_))
         return;
     AccessObserver::observe_run(first, n, step_ns);
@@ -186,7 +174,7 @@ void Checker::check_handler_entry() {
         return;  // not yet in the handler, or another interrupt
     handled_interrupts_ = s.interrupts;
     uint8_t mask = bus_.vga.seq[SEQ_MAP_MASK] & 0x0F;
-    if (cursshown == 0 || mask == 0x0F)
+    if (!mouse_cursor_shown() || mask == 0x0F)
         return;
     uint32_t d = s.interrupted_depth;
     const void *fn = d >= 1 && d - 1 < sim::CallStack::capacity ? s.fn[d - 1] : nullptr;

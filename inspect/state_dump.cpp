@@ -4,7 +4,7 @@
 #include "hostio/png.h"
 #include "hostio/atomic_file.h"
 #include "mouse/mouse.h"
-#include "mouse/state.h"
+#include "mouse/library_state.h"
 #include "platform/sim/crtc.h"
 #include "platform/sim/io.h"
 #include "platform/vga.h"
@@ -138,19 +138,18 @@ std::string machine_state(const sim::Machine &bus) {
     t.line("handler", "%04X:%04X", m.handler.seg, m.handler.off);
     t.heading("Mouse library");
     t.line("mpresent", "%u", mpresent);
-    t.line("cursshown", "%u", static_cast<unsigned>(cursshown));
+    const MouseLibraryState ms = mouse_library_state();
+    t.line("cursshown", "%u", static_cast<unsigned>(ms.cursshown));
     t.line("mousex mousey", "%d %d", static_cast<int>(mousex), static_cast<int>(mousey));
     t.line("mousekey", "%02X", static_cast<unsigned>(mousekey));
-    const CursShape *shape = cursshape;
-    int n = shape ? static_cast<int>(shape - cursshapes) : -1;
-    if (n >= 0 && n < 12)
-        t.line("cursshape", "%d", n);
+    if (ms.shape_number >= 0)
+        t.line("cursshape", "%d", ms.shape_number);
     else
         t.line("cursshape", "%s", "none");
-    t.line("hotx hoty", "%u %u", static_cast<unsigned>(hotx), static_cast<unsigned>(hoty));
-    t.line("saveofs", "%04X", static_cast<unsigned>(saveofs));
-    t.line("visrows maxrows savecols", "%d %d %d", static_cast<int>(visrows), static_cast<int>(maxrows),
-           static_cast<int>(savecols));
+    t.line("hotx hoty", "%u %u", static_cast<unsigned>(ms.hotx), static_cast<unsigned>(ms.hoty));
+    t.line("saveofs", "%04X", static_cast<unsigned>(ms.saveofs));
+    t.line("visrows maxrows savecols", "%d %d %d", static_cast<int>(ms.visrows), static_cast<int>(ms.maxrows),
+           static_cast<int>(ms.savecols));
     t.line("CURSCOLOR planes 0-3", "%02X %02X %02X %02X", v.planes[0][CURSCOLOR], v.planes[1][CURSCOLOR],
            v.planes[2][CURSCOLOR], v.planes[3][CURSCOLOR]);
     return t.s;

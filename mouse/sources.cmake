@@ -6,3 +6,6 @@ set(MODEX_MOUSE_SOURCES
   cursor.cpp
   shape.cpp
   state.cpp)
+# What only the virtual PC build has: the reset of the library's state and
+# its read-only view for the checker and the state dump.
+set(MODEX_MOUSE_SIM_SOURCES library_state.cpp)

@@ -2,8 +2,9 @@
 
 #include "graphics/modexplus.h"
 
+#include "graphics/library_state.h"
+#include "mouse/library_state.h"
 #include "mouse/mouse.h"
-#include "mouse/state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,37 +14,9 @@
 
 namespace host {
 
-namespace {
-
-// The shape table as the program starts with it (user slots empty).
-struct InitialShapes {
-    CursShape shapes[12];
-    InitialShapes() { std::memcpy(shapes, cursshapes, sizeof shapes); }
-};
-const InitialShapes initial_shapes;
-
-} // namespace
-
 void reset_program_state() {
-    std::memcpy(cursshapes, initial_shapes.shapes, sizeof cursshapes);
-    mousex = 0;
-    mousey = 0;
-    mousekey = 0;
-    mpresent = 0;
-    mreported = 0;
-    cursshape = nullptr;
-    hotx = 0;
-    hoty = 0;
-    cursshown = 0;
-    saveofs = 0;
-    visrows = 0;
-    maxrows = 0;
-    savecols = 0;
-    deltax = revx = deltay = revy = minorpos = majorpos = majorend = errmag = errneg = errinc = errdec = samedir = 0;
-    xclipx1 = 0;
-    xclipy1 = 0;
-    xclipx2 = 320;
-    xclipy2 = 240;
+    reset_graphics_library();
+    reset_mouse_library();
 }
 
 std::string describe(const Expect &e) {
