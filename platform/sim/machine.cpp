@@ -71,7 +71,7 @@ Machine::Machine() {
     attach(vga, io);
     attach(pic, io);
     attach(timer, io, scheduler, pic);
-    pic.changed = &due_changed_;
+    pic.changed = [this] { due_changed_ = true; };
 }
 
 uint8_t Machine::raw_read(uint32_t a) {

@@ -15,7 +15,7 @@ void Pic::raise(int line, Stamp when) {
         raised[line] = when;
     irr |= bit;
     if (changed)
-        *changed = true;
+        changed();
 }
 
 int Pic::pending() const {
@@ -62,7 +62,7 @@ void Pic::out(uint16_t port, uint8_t value) {
         imr = value;  // OCW1
     }
     if (changed)
-        *changed = true;
+        changed();
 }
 
 uint8_t Pic::in(uint16_t port) const {

@@ -13,6 +13,7 @@
 #include "scheduler.h"
 
 #include <stddef.h>
+#include <functional>
 #include <stdint.h>
 
 namespace sim {
@@ -31,7 +32,8 @@ struct Pic {
     bool single = true;       // ICW1 bit 1: no ICW3
     bool icw4 = false;        // ICW1 bit 0: ICW4 follows
     Stamp raised[8];          // when each request came, for the order of delivery
-    bool *changed = nullptr;  // set whenever the controller may have a new request for the processor
+    // Told whenever the controller may have a new request for the processor.
+    std::function<void()> changed;
 
     // A device raises its line: the request is kept until acknowledged.
     void raise(int line, Stamp when);

@@ -4,12 +4,25 @@
 
 namespace sim {
 
-void Scheduler::at_time(uint64_t ns, EventKind kind, Action action) {
-    timed_[static_cast<int>(kind)].emplace(Stamp{ns, seq_++}, std::move(action));
+EventId Scheduler::at_time(uint64_t ns, EventKind kind, Action action) {
+    EventId id = seq_++;
+    timed_[static_cast<int>(kind)].emplace(Stamp{ns, id}, std::move(action));
+    return id;
 }
 
-void Scheduler::at_access(uint64_t n, EventKind kind, Action action) {
-    by_access_.emplace(std::pair{n, seq_++}, Counted{kind, std::move(action)});
+EventId Scheduler::at_access(uint64_t n, EventKind kind, Action action) {
+    EventId id = seq_++;
+    by_access_.emplace(std::pair{n, id}, Counted{kind, std::move(action)});
+    return id;
+}
+
+void Scheduler::cancel(EventId id) {
+    if (id == 0)
+        return;
+    for (auto &q : timed_)
+        if (std::erase_if(q, [id](const auto &e) { return e.first.seq == id; }))
+            return;
+    std::erase_if(by_access_, [id](const auto &e) { return e.first.second == id; });
 }
 
 void Scheduler::promote(uint64_t accesses, uint64_t now) {

@@ -35,14 +35,21 @@ struct Stamp {
     bool none() const { return ns == UINT64_MAX; }
 };
 
+// What posting an event hands back, to cancel it with; never 0, so that 0
+// can stand for no event.
+using EventId = uint64_t;
+
 class Scheduler {
   public:
     using Action = std::function<void()>;
 
     // An event at virtual time ns.
-    void at_time(uint64_t ns, EventKind kind, Action action);
+    EventId at_time(uint64_t ns, EventKind kind, Action action);
     // An event at the moment access number n is made (before it).
-    void at_access(uint64_t n, EventKind kind, Action action);
+    EventId at_access(uint64_t n, EventKind kind, Action action);
+    // The event is dropped if it has not run yet; nothing for 0 or an
+    // event that has run.
+    void cancel(EventId id);
 
     // Events posted by access count that access number `accesses` has
     // reached become due now: they join the timed ones, stamped with now.
@@ -72,7 +79,7 @@ class Scheduler {
         EventKind kind;
         Action action;
     };
-    uint64_t seq_ = 0;
+    uint64_t seq_ = 1;  // the next event's order and id
     std::map<std::pair<uint64_t, uint64_t>, Counted> by_access_;  // (access, seq)
     std::map<Stamp, Action> timed_[3];                             // per kind, by stamp
 };

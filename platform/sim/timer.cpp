@@ -24,17 +24,21 @@ void Timer::start(uint32_t value, uint64_t ns) {
     epoch_ns = ns;
     pulses = 0;
     running = true;
-    generation++;
+    stop_pulses();
     schedule();
+}
+
+void Timer::stop_pulses() {
+    if (scheduler)
+        scheduler->cancel(next_pulse);
+    next_pulse = 0;
 }
 
 void Timer::schedule() {
     if (!scheduler)
         return;
-    uint32_t g = generation;
-    scheduler->at_time(pulse_ns(pulses + 1), EventKind::Background, [this, g] {
-        if (g != generation)
-            return;
+    next_pulse = scheduler->at_time(pulse_ns(pulses + 1), EventKind::Background, [this] {
+        next_pulse = 0;
         pulses++;
         if (pic)
             pic->raise(0, scheduler->running);
@@ -61,7 +65,7 @@ void Timer::out(uint16_t port, uint8_t value, uint64_t ns) {
         if (mode > 5)
             mode -= 4;  // 6 and 7 are 2 and 3
         running = false;
-        generation++;  // stopped until a count is written
+        stop_pulses();  // stopped until a count is written
         write_high = read_high = latched = false;
         return;
     }

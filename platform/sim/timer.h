@@ -35,7 +35,7 @@ struct Timer {
     bool read_high = false;    // access 3: the next byte read is the high one
     bool latched = false;
     uint16_t latch = 0;
-    uint32_t generation = 0;   // the pulse scheduled for an older count is void
+    EventId next_pulse = 0;    // the end of count posted to the scheduler, 0 for none
     Scheduler *scheduler = nullptr;
     Pic *pic = nullptr;
 
@@ -51,6 +51,7 @@ struct Timer {
 
   private:
     void schedule();
+    void stop_pulses();
 };
 
 // Puts channel 0 and the control port in the I/O table; the timer raises
