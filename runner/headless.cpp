@@ -2,7 +2,7 @@
 #include "hostio/gif.h"
 #include "hostio/message.h"
 #include "hostio/png.h"
-#include "runner/run.h"
+#include "runner/session.h"
 #include "hostio/signals.h"
 #include "inspect/state_dump.h"
 #include "platform/sim/bus.h"
@@ -29,11 +29,8 @@ class Recorder {
     // Every refresh of the monitor: the picture, if anything could have
     // changed it, into the GIF.
     void refresh() {
-        uint64_t n = picture_changes();
-        if (n != seen_) {
-            seen_ = n;
+        if (changes_.since_last_look())
             show(sim::scanout(bus_.vga));
-        }
         bus_.at_time(bus_.clock.ns + refresh_ns, [this] { refresh(); });
     }
 
@@ -101,7 +98,7 @@ class Recorder {
     sim::Bus &bus_;
     GifWriter gif_;
     sim::Frame last_;
-    uint64_t seen_ = ~0ull;
+    PictureChanges changes_;
     std::vector<std::string> taken_;
     bool failed_ = false;
     std::string error_;
@@ -228,7 +225,7 @@ class OutputFolder {
 
 } // namespace
 
-int run_headless(const Options &o, const Script &script, ProgramEntry entry) {
+int run_headless(const Options &o, const Script &script, TraceWriter *trace, ProgramEntry entry) {
     if (!start_machine(o))
         return EXIT_RUNNER;
     OutputFolder folder;
@@ -245,7 +242,7 @@ int run_headless(const Options &o, const Script &script, ProgramEntry entry) {
     recorder.refresh();
     Player player(o, script, bus, recorder);
     player.start();
-    int status = run_entry(o, entry);
+    int status = run_entry(o, trace, entry);
     bus.before_mode_set = nullptr;
     bool pictures = recorder.finish(script);
     return pictures || status ? status : EXIT_RUNNER;

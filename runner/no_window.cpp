@@ -1,6 +1,6 @@
 // The runner built without its window (MODEX_WINDOW=OFF): headless only.
 #include "hostio/message.h"
-#include "runner/run.h"
+#include "runner/session.h"
 
 #include <cstdio>
 
@@ -8,7 +8,7 @@ namespace host {
 
 const bool window_built = false;
 
-int run_window(const Options &o, ProgramEntry) {
+int run_window(const Options &o, TraceWriter *, ProgramEntry) {
     message(o.name, "no window: this runner was built without one (MODEX_WINDOW=OFF); run with --headless");
     return EXIT_RUNNER;
 }

@@ -16,7 +16,7 @@
 // rectangle the window holds; the pointer is mapped through the same
 // rectangle.
 #include "hostio/message.h"
-#include "runner/run.h"
+#include "runner/session.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"
 #include "platform/sim/scanout.h"
@@ -68,13 +68,13 @@ struct Shared {
 
 class ProgramThread {
   public:
-    ProgramThread(const Options &o, Shared &shared) : o_(o), shared_(shared) {}
+    ProgramThread(const Options &o, TraceWriter *trace, Shared &shared) : o_(o), trace_(trace), shared_(shared) {}
 
     void run(ProgramEntry entry) {
         sim::Bus &bus = sim::pc();
         start_ = Clock::now();
         bus.at_time(refresh_ns, [this] { refresh(); });
-        status_ = run_entry(o_, entry);
+        status_ = run_entry(o_, trace_, entry);
         publish();
         std::lock_guard<std::mutex> g(shared_.lock);
         shared_.done = true;
@@ -84,10 +84,8 @@ class ProgramThread {
   private:
     // The picture to the window, when it may have changed since the last.
     void publish() {
-        uint64_t n = picture_changes();
-        if (n == published_)
+        if (!changes_.since_last_look())
             return;
-        published_ = n;
         sim::Frame f = sim::scanout(sim::pc().vga);
         std::lock_guard<std::mutex> g(shared_.lock);
         shared_.frame = std::move(f);
@@ -123,9 +121,10 @@ class ProgramThread {
     }
 
     const Options &o_;
+    TraceWriter *trace_;
     Shared &shared_;
     Clock::time_point start_;
-    uint64_t published_ = ~0ull;  // picture_changes() at the last frame handed over
+    PictureChanges changes_;  // since the last frame handed over
     int status_ = 0;
 };
 
@@ -214,7 +213,7 @@ void to_frame(SDL_Window *window, int x, int y, int width, int height, int &fx, 
 
 const bool window_built = true;
 
-int run_window(const Options &o, ProgramEntry entry) {
+int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
     if (!open_video(o))
         return EXIT_RUNNER;
     int scale = fitting_scale(o);
@@ -250,7 +249,7 @@ int run_window(const Options &o, ProgramEntry entry) {
     SDL_ShowCursor(SDL_DISABLE);  // over the window the program draws its own
 
     Shared shared;
-    ProgramThread program(o, shared);
+    ProgramThread program(o, trace, shared);
     std::thread thread([&] { program.run(entry); });
 
     uint64_t shown = 0;

@@ -1,6 +1,10 @@
-// What the runner's two ways of running share.
-#ifndef HOST_RUN_H
-#define HOST_RUN_H
+// The run session that the runner's two ways of running, headless and in a
+// window, share with its command line (command_line.cpp): the options, the
+// machine started for the run, the program run to its end with the trace
+// and the checker watching, and the checks of standard output. The
+// runner's public interface is runner.h.
+#ifndef HOST_SESSION_H
+#define HOST_SESSION_H
 
 #include "runner/runner.h"
 #include "runner/script.h"
@@ -25,7 +29,6 @@ struct Options {
     std::string font;
     std::string trace;                     // --trace FILE; empty: none
     TraceFilter trace_filter;              // --trace-only, --trace-from, --trace-to
-    TraceWriter *trace_writer = nullptr;   // opened for trace before the run
     bool check = true;                     // the mouse library's contract checked
     bool strict = false;                   // its first fault ends the run
 };
@@ -44,18 +47,41 @@ bool check_font(const Options &o);
 // font cannot be used.
 bool start_machine(const Options &o);
 
-// Runs entry to its end or to a RunStop, with the trace and the contract
-// checker the options ask for; messages go to standard error.
-int run_entry(const Options &o, ProgramEntry entry);
+// Runs entry to its end or to a RunStop, with the trace (if trace, opened
+// before the run) and the contract checker the options ask for; messages
+// go to standard error.
+int run_entry(const Options &o, TraceWriter *trace, ProgramEntry entry);
 
-int run_headless(const Options &o, const Script &script, ProgramEntry entry);
-int run_window(const Options &o, ProgramEntry entry);
+int run_headless(const Options &o, const Script &script, TraceWriter *trace, ProgramEntry entry);
+int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry);
 // Whether this runner was built with its window (MODEX_WINDOW).
 extern const bool window_built;
 
 // A count that changes whenever the displayed picture may have: writes
 // to memory and ports, and software interrupts (a mode set).
 uint64_t picture_changes();
+
+// The step of every refresh that headless and window share: whether the
+// picture may have changed since the last look, so that it is scanned out
+// again only then.
+class PictureChanges {
+  public:
+    bool since_last_look() {
+        uint64_t n = picture_changes();
+        if (n == seen_)
+            return false;
+        seen_ = n;
+        return true;
+    }
+
+  private:
+    uint64_t seen_ = ~0ull;
+};
+
+// Standard output complete: what could not be written, the program's
+// bytes or the runner's own text, is named and fails the run (status 125)
+// unless it failed already.
+int finish_stdout(const Options &o, int status);
 
 // One refresh of a 60 Hz monitor, in nanoseconds.
 constexpr uint64_t refresh_ns = 1000000000 / 60;

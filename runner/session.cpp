@@ -1,0 +1,157 @@
+#include "runner/session.h"
+
+#include "hostio/message.h"
+#include "inspect/checker.h"
+#include "inspect/symbols.h"
+#include "platform/sim/bus.h"
+#include "platform/sim/mouse.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+namespace host {
+
+namespace {
+
+// The trace and the checker watch the accesses of one run of the program.
+class Watch {
+  public:
+    Watch(const Options &o, TraceWriter *trace, ProgramEntry entry) : o_(o), trace_(trace), bus_(sim::pc()) {
+        Symbols &symbols = program_symbols();
+        symbols.alias(reinterpret_cast<const void *>(entry), "main");
+        if (trace) {
+            if (symbols.size() == 0)
+                message(o.name, "warning: %s", symbols.error().c_str());
+            bus_.trace.observers.push_back(trace);
+        }
+        // after the trace, so that the access a fault stops at is in it
+        if (o.check) {
+            checker_.emplace(bus_, symbols, [&o](Fault kind, const std::string &line) {
+                message(o.name, "warning: %s", line.c_str());
+                if (o.strict && kind != Fault::HandlerInstalled)
+                    throw RunStop{EXIT_STRICT, "stopped at the first fault of the mouse library's contract (--strict)"};
+            });
+            bus_.trace.observers.push_back(&*checker_);
+        }
+    }
+    ~Watch() { bus_.trace.observers.clear(); }
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+    // The program ended by itself with status: the checks of its end (a
+    // program must have taken its mouse handler out: on a PC the driver
+    // would go on calling into the memory it leaves).
+    int ended(int status) { return checker_ && checker_->ended() && o_.strict ? EXIT_STRICT : status; }
+    // The run over, however it ended: the trace complete.
+    int close(int status) {
+        bus_.trace.observers.clear();
+        std::string error;
+        if (trace_ && !trace_->finish(error)) {
+            message(o_.name, "%s", error.c_str());
+            return status ? status : EXIT_RUNNER;
+        }
+        return status;
+    }
+
+  private:
+    const Options &o_;
+    TraceWriter *trace_;
+    sim::Machine &bus_;
+    std::optional<Checker> checker_;
+};
+
+// The first error of standard output, which carries the program's bytes
+// (and --help, --version): 0 while every write went through.
+int stdout_errno = 0;
+
+void note_stdout_error(int e) {
+    if (!stdout_errno)
+        stdout_errno = e ? e : EIO;
+}
+
+} // namespace
+
+int finish_stdout(const Options &o, int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        note_stdout_error(errno);
+    if (!stdout_errno)
+        return status;
+    message(o.name, "cannot write standard output: %s", reason(stdout_errno).c_str());
+    return status ? status : EXIT_RUNNER;
+}
+
+uint64_t picture_changes() {
+    const sim::Trace &t = sim::pc().trace;
+    return t.count(sim::Op::Write8) + t.count(sim::Op::Write16) + t.count(sim::Op::Out8) +
+           t.count(sim::Op::Out16) + t.count(sim::Op::Int);
+}
+
+bool check_font(const Options &o) {
+    std::string shown = printable(o.font);
+    int fd = ::open(o.font.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        message(o.name, "font %s: cannot open: %s", shown.c_str(), reason(errno).c_str());
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        message(o.name, "font %s: cannot open: %s", shown.c_str(), reason(e).c_str());
+        return false;
+    }
+    ::close(fd);
+    if (!S_ISREG(st.st_mode)) {
+        message(o.name, "font %s: cannot open: %s", shown.c_str(),
+                S_ISDIR(st.st_mode) ? reason(EISDIR).c_str() : "not a regular file");
+        return false;
+    }
+    return true;
+}
+
+bool start_machine(const Options &o) {
+    if (!check_font(o))
+        return false;
+    try {
+        sim::power_on(o.font);
+    } catch (const std::exception &e) {
+        message(o.name, "%s", printable(e.what()).c_str());
+        return false;
+    }
+    sim::Bus &bus = sim::pc();
+    bus.output = [](const char *text, size_t n) {
+        if (std::fwrite(text, 1, n, stdout) != n || std::fflush(stdout) != 0)
+            note_stdout_error(errno);
+    };
+    if (o.no_mouse)
+        sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
+    bus.trace.recording = false;
+    return true;
+}
+
+int run_entry(const Options &o, TraceWriter *trace, ProgramEntry entry) {
+    Watch watch(o, trace, entry);
+    int status;
+    try {
+        try {
+            status = watch.ended(entry());
+        } catch (const sim::ProgramExit &e) {
+            status = watch.ended(e.status);
+        }
+    } catch (const RunStop &stop) {
+        message(o.name, "%s", stop.message.c_str());
+        status = stop.status;
+    } catch (const sim::MachineFault &fault) {
+        message(o.name, "the program crashed the virtual PC: %s", fault.what());
+        status = EXIT_RUNNER;
+    }
+    return watch.close(status);
+}
+
+} // namespace host
