@@ -67,14 +67,19 @@ bool read_png(const std::string &path, Picture &picture, std::string &error) {
     return true;
 }
 
+void frame_rgb(const sim::Frame &frame, std::vector<uint8_t> &rgb) {
+    rgb.resize(static_cast<size_t>(frame.width) * frame.height * 3);
+    for (size_t i = 0; i < frame.index.size(); i++)
+        std::memcpy(&rgb[i * 3], frame.rgb[frame.index[i]], 3);
+}
+
 bool write_png(const sim::Frame &frame, const std::string &path, std::string &error) {
     if (frame.width <= 0 || frame.height <= 0) {
         error = printable(path) + ": no picture to write (the adapter is not in a graphics mode)";
         return false;
     }
-    std::vector<uint8_t> rows(static_cast<size_t>(frame.width) * frame.height * 3);
-    for (size_t i = 0; i < frame.index.size(); i++)
-        std::memcpy(&rows[i * 3], frame.rgb[frame.index[i]], 3);
+    std::vector<uint8_t> rows;
+    frame_rgb(frame, rows);
     return write_png_rgb(frame.width, frame.height, rows, path, error);
 }
 

@@ -19,6 +19,10 @@ struct Picture {
     const uint8_t *at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
 
+// The frame's pixels in their DAC colours, 3 bytes each, row by row, into
+// rgb (resized to fit): for the PNG and the window alike.
+void frame_rgb(const sim::Frame &frame, std::vector<uint8_t> &rgb);
+
 // Writes the frame as an 8-bit RGB PNG. The file appears whole or not at
 // all; on failure the reason goes to error and the result is false.
 bool write_png(const sim::Frame &frame, const std::string &path, std::string &error);

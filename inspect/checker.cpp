@@ -29,14 +29,6 @@ bool is_library_routine(const void *fn) {
     return std::binary_search(routines.begin(), routines.end(), fn);
 }
 
-uint32_t video_offset(const sim::Access &a, bool &video) {
-    uint32_t p = ((static_cast<uint32_t>(a.seg) << 4) + a.addr) & 0xFFFFF;
-    video = p >= 0xA0000 && p < 0xC0000;
-    return p - 0xA0000;
-}
-
-bool is_vga_port(uint16_t port) { return port >= 0x3B0 && port <= 0x3DF; }
-
 enum class Cell { None, CursColor, SaveArea };
 
 // The library's cell a write of width bytes at A000:off reaches, if any.
@@ -99,7 +91,7 @@ void Checker::observe(const sim::Access &a) {
     case sim::Op::Write8:
     case sim::Op::Write16: {
         bool video;
-        uint32_t off = video_offset(a, video);
+        uint32_t off = sim::video_offset(a, video);
         if (!video)
             return;
         bool shown = mouse_cursor_shown();
@@ -126,7 +118,7 @@ void Checker::observe(const sim::Access &a) {
     }
     case sim::Op::Out8:
     case sim::Op::Out16:
-        if (!is_vga_port(a.addr))
+        if (!sim::is_vga_port(a.addr))
             return;
         if ((a.addr == SEQ_INDEX && a.op == sim::Op::Out16 && (a.value & 0xFF) == SEQ_MAP_MASK) ||
             (a.addr == SEQ_DATA && a.reg == SEQ_MAP_MASK)) {
@@ -151,7 +143,7 @@ void Checker::observe(const sim::Access &a) {
 
 void Checker::observe_run(sim::Access first, uint64_t n, uint64_t step_ns) {
     bool video;
-    uint32_t off = video_offset(first, video);
+    uint32_t off = sim::video_offset(first, video);
     int width = first.op == sim::Op::Write16 ? 2 : 1;
     uint64_t last = off + n * static_cast<uint64_t>(width);  // past the run
     bool cells = last > CURSCOLOR && off < static_cast<uint32_t>(SAVEAREA + SAVEAREA_SIZE);

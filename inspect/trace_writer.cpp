@@ -32,13 +32,6 @@ bool is_memory(sim::Op op) {
 }
 bool is_port(sim::Op op) { return op == sim::Op::In8 || op == sim::Op::Out8 || op == sim::Op::Out16; }
 
-bool in_video_memory(const sim::Access &a) {
-    uint32_t p = ((static_cast<uint32_t>(a.seg) << 4) + a.addr) & 0xFFFFF;
-    return p >= 0xA0000 && p < 0xC0000;
-}
-
-bool vga_port(uint16_t port) { return port >= 0x3B0 && port <= 0x3DF; }
-
 // Virtual nanoseconds as microseconds: whole, or with three decimals.
 int print_us(char *buf, size_t size, uint64_t ns) {
     unsigned long long us = ns / 1000, frac = ns % 1000;
@@ -78,9 +71,9 @@ bool TraceFilter::wants(const sim::Access &a) const {
     if (a.time < from_ns || a.time >= until_ns)
         return false;
     if (is_memory(a.op))
-        return (kinds & TRACE_MEMORY) || ((kinds & TRACE_VIDEO) && in_video_memory(a));
+        return (kinds & TRACE_MEMORY) || ((kinds & TRACE_VIDEO) && sim::in_video_memory(a));
     if (is_port(a.op))
-        return (kinds & TRACE_PORTS) || ((kinds & TRACE_VGA) && vga_port(a.addr));
+        return (kinds & TRACE_PORTS) || ((kinds & TRACE_VGA) && sim::is_vga_port(a.addr));
     if (a.op == sim::Op::Int)
         return kinds & TRACE_INT;
     if (a.op == sim::Op::Wait)

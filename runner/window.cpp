@@ -16,6 +16,7 @@
 // rectangle the window holds; the pointer is mapped through the same
 // rectangle.
 #include "hostio/message.h"
+#include "hostio/png.h"
 #include "runner/session.h"
 #include "platform/sim/bus.h"
 #include "platform/sim/mouse.h"
@@ -302,11 +303,7 @@ int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
                 shown = shared.frame_number;
                 width = shared.frame.width;
                 height = shared.frame.height;
-                rgb.resize(static_cast<size_t>(width) * height * 3);
-                for (size_t i = 0; i < shared.frame.index.size(); i++) {
-                    const uint8_t *c = shared.frame.rgb[shared.frame.index[i]];
-                    rgb[3 * i] = c[0], rgb[3 * i + 1] = c[1], rgb[3 * i + 2] = c[2];
-                }
+                frame_rgb(shared.frame, rgb);
                 fresh = true;
             }
         }

@@ -74,6 +74,21 @@ struct Trace {
     uint64_t total() const;  // accesses, waits not counted
 };
 
+// Whether a memory access lies in the video memory window (A000:0000 to
+// B000:FFFF), and its offset from A000:0000; whether a port is one of the
+// VGA's (3B0 to 3DF). For the trace's filters and the contract checker.
+inline uint32_t video_offset(const Access &a, bool &video) {
+    uint32_t p = ((static_cast<uint32_t>(a.seg) << 4) + a.addr) & 0xFFFFF;
+    video = p >= 0xA0000 && p < 0xC0000;
+    return p - 0xA0000;
+}
+inline bool in_video_memory(const Access &a) {
+    bool video;
+    video_offset(a, video);
+    return video;
+}
+constexpr bool is_vga_port(uint16_t port) { return port >= 0x3B0 && port <= 0x3DF; }
+
 // The kinds of access by the names the trace file gives them: "out8",
 // "out16", "in8", "read8", "read16", "write8", "write16", "int", "cli",
 // "sti", "wait".
