@@ -20,7 +20,7 @@
 #include "graphics/modex.h"
 #include "graphics/modexplus.h"
 #include "bench/bounds.h"
-#include "platform/sim/bus.h"
+#include "platform/sim/machine.h"
 
 #include <benchmark/benchmark.h>
 

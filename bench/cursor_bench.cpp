@@ -16,7 +16,7 @@
 #include "bench/bounds.h"
 #include "graphics/modex.h"
 #include "mouse/mouse.h"
-#include "platform/sim/bus.h"
+#include "platform/sim/machine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +30,7 @@ namespace {
 constexpr uint16_t VIDEO = 0xA000;
 
 // The planar mode, the mouse set up, the cursor shown: once.
-sim::Bus &machine() {
+sim::Machine &machine() {
     static bool ready = false;
     if (!ready) {
         sim::power_on();
@@ -84,7 +84,7 @@ void check(benchmark::State &state, const std::string &name, const char *measure
 // From (x1, y1), where the cursor is put first, to (x2, y2): one traced
 // call, then the cursor timed going back and forth.
 void BM_move(benchmark::State &state, const char *name, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    sim::Bus &bus = machine();
+    sim::Machine &bus = machine();
     bus.trace.recording = false;
     MCursorDisplay(1, x1, y1);
     bus.trace.clear();

@@ -5,7 +5,7 @@
 // Each is timed as the best of several batches, so that a loaded machine
 // slows the figure down less than it would the mean.
 #include "graphics/modex.h"
-#include "platform/sim/bus.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/scanout.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "runner/session.h"
 #include "hostio/signals.h"
 #include "inspect/trace_writer.h"
-#include "platform/sim/bus.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/mouse_driver.h"
 
 #include <fcntl.h>
 #include <getopt.h>

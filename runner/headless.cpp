@@ -5,8 +5,8 @@
 #include "runner/session.h"
 #include "hostio/signals.h"
 #include "inspect/state_dump.h"
-#include "platform/sim/bus.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/mouse_driver.h"
 #include "platform/sim/scanout.h"
 
 #include <algorithm>
@@ -21,7 +21,7 @@ namespace {
 
 class Recorder {
   public:
-    Recorder(const Options &o, sim::Bus &bus) : o_(o), bus_(bus) {}
+    Recorder(const Options &o, sim::Machine &bus) : o_(o), bus_(bus) {}
 
     bool start(std::string &error) { return gif_.open(gif_path(), error); }
     std::string gif_path() const { return o_.out + "/" + o_.animation + ".gif"; }
@@ -95,7 +95,7 @@ class Recorder {
 
   private:
     const Options &o_;
-    sim::Bus &bus_;
+    sim::Machine &bus_;
     GifWriter gif_;
     sim::Frame last_;
     PictureChanges changes_;
@@ -112,7 +112,7 @@ class Recorder {
 // are delivered and the program has had the timeout to answer them.
 class Player {
   public:
-    Player(const Options &o, const Script &script, sim::Bus &bus, Recorder &recorder)
+    Player(const Options &o, const Script &script, sim::Machine &bus, Recorder &recorder)
         : o_(o), bus_(bus), recorder_(recorder) {
         uint16_t buttons = 0;
         for (const ScriptEvent &e : script.events) {
@@ -183,7 +183,7 @@ class Player {
     }
 
     const Options &o_;
-    sim::Bus &bus_;
+    sim::Machine &bus_;
     Recorder &recorder_;
     std::vector<MouseEvent> mouse_;
     std::vector<const ScriptEvent *> snapshots_;
@@ -231,7 +231,7 @@ int run_headless(const Options &o, const Script &script, TraceWriter *trace, Pro
     OutputFolder folder;
     if (!folder.create(o))
         return EXIT_RUNNER;
-    sim::Bus &bus = sim::pc();
+    sim::Machine &bus = sim::pc();
     Recorder recorder(o, bus);
     std::string error;
     if (!recorder.start(error)) {

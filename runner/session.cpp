@@ -3,8 +3,8 @@
 #include "hostio/message.h"
 #include "inspect/checker.h"
 #include "inspect/symbols.h"
-#include "platform/sim/bus.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/mouse_driver.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,7 +124,7 @@ bool start_machine(const Options &o) {
         message(o.name, "%s", printable(e.what()).c_str());
         return false;
     }
-    sim::Bus &bus = sim::pc();
+    sim::Machine &bus = sim::pc();
     bus.output = [](const char *text, size_t n) {
         if (std::fwrite(text, 1, n, stdout) != n || std::fflush(stdout) != 0)
             note_stdout_error(errno);

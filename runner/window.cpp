@@ -18,8 +18,8 @@
 #include "hostio/message.h"
 #include "hostio/png.h"
 #include "runner/session.h"
-#include "platform/sim/bus.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/mouse_driver.h"
 #include "platform/sim/scanout.h"
 
 #include <SDL.h>
@@ -72,7 +72,7 @@ class ProgramThread {
     ProgramThread(const Options &o, TraceWriter *trace, Shared &shared) : o_(o), trace_(trace), shared_(shared) {}
 
     void run(ProgramEntry entry) {
-        sim::Bus &bus = sim::pc();
+        sim::Machine &bus = sim::pc();
         start_ = Clock::now();
         bus.at_time(refresh_ns, [this] { refresh(); });
         status_ = run_entry(o_, trace_, entry);
@@ -94,7 +94,7 @@ class ProgramThread {
     }
 
     void refresh() {
-        sim::Bus &bus = sim::pc();
+        sim::Machine &bus = sim::pc();
         publish();
         PointerState p;
         bool changed = false;

@@ -2,8 +2,8 @@
 
 #include "calls.h"
 
-#include "bios.h"
-#include "mouse.h"
+#include "video_bios.h"
+#include "mouse_driver.h"
 #include "system_bios.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include "font.h"
 #include "io.h"
 #include "memory.h"
-#include "mouse.h"
+#include "mouse_driver.h"
 #include "pic.h"
 #include "scheduler.h"
 #include "timer.h"

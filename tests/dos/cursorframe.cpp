@@ -12,8 +12,8 @@
 // the DAC widened as DOSBox widens it.
 #include "hostio/png.h"
 #include "mouse/mouse.h"
-#include "platform/sim/bus.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/mouse_driver.h"
 #include "platform/sim/scanout.h"
 #include "tests/dos/livepicture.h"
 
@@ -75,7 +75,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "dos-cursor-frame: %s\n", e.what());
         return 1;
     }
-    sim::Bus &bus = sim::pc();
+    sim::Machine &bus = sim::pc();
     bus.trace.recording = false;
 
     setmodex();

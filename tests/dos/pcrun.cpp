@@ -15,7 +15,7 @@
 // 0x33 at an IRET, as on a PC whose BIOS sets every vector and no driver
 // is loaded.
 #include "hostio/png.h"
-#include "platform/sim/bus.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/scanout.h"
 
 #include <cstdio>
@@ -121,7 +121,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "dos-pc-run: %s\n", e.what());
         return 1;
     }
-    sim::Bus &bus = sim::pc();
+    sim::Machine &bus = sim::pc();
     if (no_mouse)
         sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
     bus.trace.recording = false;

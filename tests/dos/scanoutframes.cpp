@@ -9,7 +9,7 @@
 // out: Bochs does not wrap a doubleword fetch there), with the DAC widened
 // as Bochs shows it, v << 2.
 #include "hostio/png.h"
-#include "platform/sim/bus.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/scanout.h"
 #include "tests/dos/addressing.h"
 
@@ -29,7 +29,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "dos-scanout-frames: %s\n", e.what());
         return 1;
     }
-    sim::Bus &bus = sim::pc();
+    sim::Machine &bus = sim::pc();
     bus.trace.recording = false;
     addressing::picture();
     for (const addressing::Mode &m : addressing::modes) {

@@ -5,7 +5,7 @@
 // waits; and the take-down.
 #include "tests/support/machine.h"
 #include "mouse/mouse.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/mouse_driver.h"
 
 #include <cstdio>
 #include <functional>

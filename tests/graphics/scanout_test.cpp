@@ -1,9 +1,9 @@
 // The picture the adapter shows: mode 0x13, the planar mode, the demo's
 // test picture, and wrong register values showing as wrong pictures.
 #include "tests/support/machine.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/mouse_driver.h"
 
-#include "platform/sim/bios.h"
+#include "platform/sim/video_bios.h"
 #include "platform/sim/font.h"
 #include "platform/sim/scanout.h"
 

@@ -10,7 +10,7 @@
 #include "mouse/mouse.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/mouse_driver.h"
 
 #include <gtest/gtest.h>
 

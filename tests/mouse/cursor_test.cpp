@@ -3,7 +3,7 @@
 #include "cursor_screen.h"
 #include "tests/support/machine.h"
 #include "mouse/mouse.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/mouse_driver.h"
 
 #include <algorithm>
 #include <vector>

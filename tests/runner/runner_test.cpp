@@ -2,7 +2,7 @@
 // runner, headless, as a user runs them: mouse scripts in, pictures,
 // messages, exit statuses and signals out.
 #include "hostio/png.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/mouse_driver.h"
 #include "runner/script.h"
 
 #include <gif_lib.h>

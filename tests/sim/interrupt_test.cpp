@@ -1,6 +1,6 @@
 // How the virtual PC interrupts a program and reaches its far handlers.
 #include "tests/support/machine.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/mouse_driver.h"
 
 #include <functional>
 #include <string>

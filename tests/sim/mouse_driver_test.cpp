@@ -1,7 +1,7 @@
 // The virtual PC's mouse driver: its INT 0x33 functions, the events of the
 // mouse and the registers its handler calls carry, and a PC without one.
 #include "tests/support/machine.h"
-#include "platform/sim/mouse.h"
+#include "platform/sim/mouse_driver.h"
 
 #include <functional>
 #include <string>

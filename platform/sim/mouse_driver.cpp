@@ -1,4 +1,4 @@
-#include "mouse.h"
+#include "mouse_driver.h"
 
 #include "machine.h"
 

@@ -1,4 +1,4 @@
-#include "bios.h"
+#include "video_bios.h"
 
 #include "machine.h"
 #include "font.h"

@@ -8,8 +8,8 @@
 // In mode 0x13 the driver reports columns in steps of two (bit 0 clear),
 // as the mouse drivers of PCs do in the 320-pixel graphics modes; it keeps
 // the column itself, so that a mode change shows it whole again.
-#ifndef SIM_MOUSE_H
-#define SIM_MOUSE_H
+#ifndef SIM_MOUSE_DRIVER_H
+#define SIM_MOUSE_DRIVER_H
 
 #include "../pc.h"
 

@@ -1,8 +1,8 @@
 // The video BIOS of the virtual PC: INT 0x10 function 0x00 (set mode) for
 // modes 0x13 and 0x03, the default 256-colour palette and the 8x8
 // character table that interrupt vector 0x43 points at.
-#ifndef SIM_BIOS_H
-#define SIM_BIOS_H
+#ifndef SIM_VIDEO_BIOS_H
+#define SIM_VIDEO_BIOS_H
 
 #include <stdint.h>
 
