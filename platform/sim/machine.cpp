@@ -67,7 +67,10 @@ void function_entry() {
 }
 
 Machine::Machine() {
+    // each device as at power-on
     reset(vga);
+    reset(pic);
+    reset(timer);
     attach(vga, io);
     attach(pic, io);
     attach(timer, io, scheduler, pic);

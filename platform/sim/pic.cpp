@@ -77,6 +77,12 @@ RegisterName pic_register_name(const PortAccess &a) {
     return r;
 }
 
+void reset(Pic &pic) {
+    std::function<void()> changed = std::move(pic.changed);
+    pic = Pic{};
+    pic.changed = std::move(changed);
+}
+
 void attach(Pic &pic, IoTable &io) {
     PortHandler h;
     h.device = &pic;

@@ -47,6 +47,10 @@ struct Pic {
     uint8_t in(uint16_t port) const;
 };
 
+// The controller as at power-on: no requests, nothing in service or
+// masked, vectors from 08h; whom it tells of new requests stays.
+void reset(Pic &pic);
+
 void attach(Pic &pic, IoTable &io);
 
 // What the controller calls its ports.

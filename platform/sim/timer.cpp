@@ -100,6 +100,16 @@ RegisterName timer_register_name(const PortAccess &a) {
     return r;
 }
 
+void reset(Timer &timer) {
+    if (timer.scheduler)
+        timer.scheduler->cancel(timer.next_pulse);
+    Scheduler *scheduler = timer.scheduler;
+    Pic *pic = timer.pic;
+    timer = Timer{};
+    timer.scheduler = scheduler;
+    timer.pic = pic;
+}
+
 void attach(Timer &timer, IoTable &io, Scheduler &scheduler, Pic &pic) {
     timer.scheduler = &scheduler;
     timer.pic = &pic;

@@ -54,6 +54,10 @@ struct Timer {
     void stop_pulses();
 };
 
+// Channel 0 as at power-on: stopped, the largest count, mode 3, its
+// pending end of count cancelled; its scheduler and controller stay.
+void reset(Timer &timer);
+
 // Puts channel 0 and the control port in the I/O table; the timer raises
 // IRQ 0 of pic and posts its pulses to scheduler.
 void attach(Timer &timer, IoTable &io, Scheduler &scheduler, Pic &pic);
