@@ -1,7 +1,7 @@
 #include "runner/script.h"
 
 #include "hostio/message.h"
-#include "platform/sim/mouse_driver.h"
+#include "platform/sim/mouse_buttons.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

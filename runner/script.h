@@ -44,7 +44,7 @@ constexpr uint64_t max_run_seconds = 86400;
 bool parse_seconds(const std::string &s, uint64_t &ns);
 
 // Parses a whole script; its buttons in the mouse driver's bits
-// (sim::MOUSE_LEFT, ...). On the first fault returns false with error set
+// (sim::MOUSE_LEFT, ... of platform/sim/mouse_buttons.h). On the first fault returns false with error set
 // to "NAME:LINE: what is wrong"; name is what the messages call the text.
 bool parse_script(const std::string &text, const std::string &name, Script &script, std::string &error);
 

@@ -11,6 +11,7 @@
 #ifndef SIM_MOUSE_DRIVER_H
 #define SIM_MOUSE_DRIVER_H
 
+#include "mouse_buttons.h"
 #include "../pc.h"
 
 #include <stdint.h>
@@ -26,8 +27,8 @@ enum class MouseDriverKind {
     IretVector,  // no driver, vector 0x33 at an IRET: every call returns the registers as they were
 };
 
-// Buttons, in the driver's bits: 0x01 left, 0x02 right, 0x04 middle.
-constexpr uint16_t MOUSE_LEFT = 0x01, MOUSE_RIGHT = 0x02, MOUSE_MIDDLE = 0x04;
+// Buttons, in the driver's bits (mouse_buttons.h): 0x01 left, 0x02 right,
+// 0x04 middle.
 
 struct MouseDriver {
     bool present = false;
