@@ -21,10 +21,12 @@
 #include <stdint.h>
 
 // Register block for int86(): what goes in is what the interrupt sees,
-// what comes out is what it left. es is used for calls that pass a far
-// address in ES:DX (INT 0x33 function 0x0C).
+// what comes out is what it left. es and ds are loaded for calls that take
+// a far address in ES:DX (INT 0x33 function 0x0C) or DS:DX (DOS's calls
+// with a buffer); flags is only an output.
 struct REGS {
-    uint16_t ax, bx, cx, dx, si, di, es;
+    uint16_t ax, bx, cx, dx, si, di, es, ds;
+    uint16_t flags;  // the FLAGS word the call left: carry in bit 0, zero in bit 6
 };
 
 // A real-mode far address.
@@ -49,7 +51,8 @@ void poke(uint16_t seg, uint16_t off, uint16_t value);
 void fillb(uint16_t seg, uint16_t off, uint8_t value, uint16_t count);
 void fillw(uint16_t seg, uint16_t off, uint16_t value, uint16_t count);
 
-// Software interrupt with a register block, in and out.
+// Software interrupt INT intno, for any number, with a register block, in
+// and out.
 void int86(uint8_t intno, REGS *regs);
 
 // The interrupt flag.

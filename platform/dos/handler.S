@@ -3,7 +3,7 @@
 // every register (FS and GS too), takes the program's segment for DS, ES
 // and SS, the video window for GS (pc_machine.h) and a stack of its own in
 // the program's segment, hands the driver's AX, BX, CX, DX, SI, DI (and
-// ES) to the C++ handler as a REGS block, then puts all of it back and
+// ES, DS and its FLAGS) to the C++ handler as a REGS block, then puts all of it back and
 // returns far.
 //
 // A call that arrives while a handler is running (the driver called
@@ -18,7 +18,7 @@
         .globl dos_handlers
 dos_handlers:
         .skip 4 * DOS_HANDLER_SLOTS
-regs:   .skip 14                       // ax bx cx dx si di es, as REGS
+regs:   .skip 18                       // ax bx cx dx si di es ds flags, as REGS
 busy:   .skip 1
         .balign 4
 driver_esp: .skip 4
@@ -78,6 +78,10 @@ common:
         movw %ax, regs+10
         movw 36(%bp), %ax
         movw %ax, regs+12
+        movw 38(%bp), %ax
+        movw %ax, regs+14
+        movw 40(%bp), %ax
+        movw %ax, regs+16
         movw %ss, driver_ss            // onto the handler stack
         movl %esp, driver_esp
         movw %ds, %ax

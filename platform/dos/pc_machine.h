@@ -1,7 +1,7 @@
 // platform/pc.h on a real-mode PC, the services compiled into every caller:
 // ports, far memory, block stores and the interrupt flag, each one
 // instruction or a few of inline assembly, and int86(), which picks the
-// interrupt's entry in intcall.S. delay(), writeout(), exitprogram() and
+// interrupt's entry in intcall.S's table. delay(), writeout(), exitprogram() and
 // farhandler() are functions in pc.cpp.
 //
 // Segment registers. The compiled code keeps DS = ES = SS = CS. GS holds
@@ -128,35 +128,17 @@ constexpr uint16_t DOS_GS_SEGMENT = 0xA000;
 #undef DOS_FILL
 
 extern "C" {
-// `int N` and a near return (intcall.S), one for each number int86() serves.
-void dos_int10();
-void dos_int15();
-void dos_int21();
-void dos_int33();
-// The register block in, the entry called, the block out (intcall.S).
-void dos_intcall(void (*entry)(), REGS *regs);
+// `int N` and a near return for every N, 3 bytes each (intcall.S).
+extern const char dos_int_entries[];
+// The register block in, the entry at that offset called, the block out
+// with the FLAGS word the interrupt left (intcall.S).
+void dos_intcall(uint16_t entry, REGS *regs);
 }
 
-// The interrupt number is encoded in the instruction: a constant number
-// makes this one call of dos_intcall with its entry. Any number without
-// an entry does nothing.
+// The interrupt number is encoded in the instruction: the call goes to the
+// entry of intno in the table.
 [[gnu::always_inline]] inline void int86(uint8_t intno, REGS *regs) {
-    switch (intno) {
-    case 0x10:
-        dos_intcall(dos_int10, regs);
-        break;
-    case 0x15:
-        dos_intcall(dos_int15, regs);
-        break;
-    case 0x21:
-        dos_intcall(dos_int21, regs);
-        break;
-    case 0x33:
-        dos_intcall(dos_int33, regs);
-        break;
-    default:
-        break;
-    }
+    dos_intcall(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_int_entries) + 3u * intno), regs);
 }
 
 // The points where a handler's work meets the main line's: every memory

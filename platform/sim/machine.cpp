@@ -369,6 +369,9 @@ void Machine::call_vector(uint8_t n, REGS &regs) {
 void Machine::interrupt(uint8_t intno, REGS &regs) {
     step();
     note({Op::Int, false, -1, 0, 0, intno, regs.ax});
+    // The flags the INT pushed, which the IRET gives back: carry and zero
+    // clear unless the service sets them.
+    regs.flags = static_cast<uint16_t>(0x0002 | (interrupts_enabled ? 0x0200 : 0));
     call_vector(intno, regs);
 }
 

@@ -153,7 +153,7 @@ void mouse_event(Machine &bus, int16_t mickeys_x, int16_t mickeys_y, uint16_t bu
         uint16_t reported = condition & m.mask;
         if (reported)
             bus.call_far(m.handler, {reported, m.buttons, column(bus), static_cast<uint16_t>(m.y), m.counted_x,
-                                     m.counted_y, 0});
+                                     m.counted_y, 0, 0, 0});
     });
 }
 

@@ -134,7 +134,7 @@ void reg(const char *name, uint16_t out, uint16_t in) {
 
 void call(const Step &s) {
     // registers the function does not take hold values that show a change
-    REGS in = {s.ax, 0xB1B1, s.cx, s.dx, 0x5151, 0xD1D1, 0};
+    REGS in = {s.ax, 0xB1B1, s.cx, s.dx, 0x5151, 0xD1D1, 0, 0, 0};
     if (s.op == HANDLER) {
         FARADDR entry = farhandler(handler);
         in.es = entry.seg;

@@ -25,7 +25,7 @@ TEST_F(Machine, FarHandlerAddressesReachTheirHandlers) {
     FARADDR a = farhandler(first_handler), b = farhandler(second_handler);
     EXPECT_EQ(farhandler(first_handler).off, a.off);
     EXPECT_NE(a.off, b.off);
-    REGS regs = {0x0003, 0x0001, 100, 50, 7, 8, 0};
+    REGS regs = {0x0003, 0x0001, 100, 50, 7, 8, 0, 0, 0};
     sim::pc().call_far(b, regs);
     EXPECT_EQ(seen_by_second.cx, 100);
     EXPECT_EQ(seen_by_second.dx, 50);
@@ -44,7 +44,7 @@ TEST_F(Machine, FarHandlerAddressesReachTheirHandlers) {
     };
     for (const Case &c : faults) {
         try {
-            sim::pc().call_far(c.to, {0x0009, 0, 0, 0, 0, 0, 0});
+            sim::pc().call_far(c.to, {0x0009, 0, 0, 0, 0, 0, 0, 0, 0});
             ADD_FAILURE() << c.name << ": no fault";
         } catch (const sim::MachineFault &f) {
             EXPECT_STREQ(f.what(), c.message) << c.name;
@@ -157,7 +157,7 @@ TEST_F(Machine, AnAccessFreeLoopReachesTimedEvents) {
         sim::power_on();
         sim::Machine &bus = sim::pc();
         FARADDR h = farhandler(on_press);
-        REGS r = {0x0C, 0, 0x02, h.off, 0, 0, h.seg};  // left pressed
+        REGS r = {0x0C, 0, 0x02, h.off, 0, 0, h.seg, 0, 0};  // left pressed
         int86(0x33, &r);
         pressed = false;
         uint64_t at = bus.clock.ns + 5'000'000'000;

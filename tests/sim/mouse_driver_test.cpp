@@ -13,7 +13,7 @@ namespace {
 // INT 0x33; the registers the function does not take hold values that
 // show a change.
 REGS mouse(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0) {
-    REGS r = {ax, 0xB1B1, cx, dx, 0x5151, 0xD1D1, 0x2345};
+    REGS r = {ax, 0xB1B1, cx, dx, 0x5151, 0xD1D1, 0x2345, 0, 0};
     int86(0x33, &r);
     return r;
 }
@@ -39,7 +39,7 @@ void record(const REGS *r) { calls.push_back({*r, sim::pc().interrupts_enabled})
 
 void install_handler(uint16_t mask) {
     FARADDR h = farhandler(record);
-    REGS r = {0x0C, 0, mask, h.off, 0, 0, h.seg};
+    REGS r = {0x0C, 0, mask, h.off, 0, 0, h.seg, 0, 0};
     int86(0x33, &r);
 }
 
@@ -268,7 +268,7 @@ TEST_F(Driver, WithoutADriver) {
     for (const Case &c : cases) {
         sim::power_on();
         c.install();
-        REGS r = {0x0000, 0xB1B1, 3, 4, 5, 6, 7};
+        REGS r = {0x0000, 0xB1B1, 3, 4, 5, 6, 7, 0, 0};
         std::string fault;
         try {
             int86(0x33, &r);

@@ -61,6 +61,12 @@ uint16_t ownsegment() {
 }
 
 // GS, which holds the video window throughout (pc_machine.h).
+uint16_t ownds() {
+    uint16_t ds;
+    asm volatile("movw %%ds, %[ds]" : [ds] "=r"(ds));
+    return ds;
+}
+
 uint16_t gs() {
     uint16_t g;
     asm volatile("movw %%gs, %[g]" : [g] "=r"(g));
@@ -143,6 +149,35 @@ void interruptcases() {
     check("int86 ES:DX in", same, 1);
     check("int86 left the DAC block set", block[3 * 3 + 2] != 0 ? 1 : 0, 1);  // entry 3: cyan
     check("int86 keeps GS", gs(), 0xA000);
+
+    // any number: the BIOS clock, INT 0x1A function 0x00, counts as the BIOS data area does
+    r = {};
+    int86(0x1A, &r);
+    uint32_t bios = static_cast<uint32_t>(peek(0x0040, 0x006E)) << 16 | peek(0x0040, 0x006C);
+    uint32_t clock = static_cast<uint32_t>(r.cx) << 16 | r.dx;
+    check("int86 0x1A ticks", clock <= bios && bios - clock < 2 ? 1 : 0, 1);
+
+    // DS:DX in, carry out: DOS opens a name it cannot find with carry and error 2;
+    // the name lies in far memory, so only DS can reach it
+    uint16_t seg = static_cast<uint16_t>(ownsegment() + 0x1000);
+    const char missing[] = "NOSUCH.XYZ";
+    for (uint16_t i = 0; i < sizeof missing; i++)
+        pokeb(seg, static_cast<uint16_t>(0x40 + i), static_cast<uint8_t>(missing[i]));
+    r = {};
+    r.ax = 0x3D00;
+    r.ds = seg;
+    r.dx = 0x40;
+    int86(0x21, &r);
+    check("int86 DS:DX in and carry out", static_cast<uint32_t>(r.flags & 1) << 16 | r.ax, 0x10002);
+    check("int86 DS back", r.ds, seg);
+    uint16_t cs;
+    asm volatile("movw %%cs, %[cs]" : [cs] "=r"(cs));
+    check("int86 0x21 keeps DS", ownds(), cs);
+    // and carry clear on success: the DOS version
+    r = {};
+    r.ax = 0x3000;
+    int86(0x21, &r);
+    check("int86 carry clear", r.flags & 1, 0);
 }
 
 void flagcases() {
