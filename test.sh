@@ -14,7 +14,7 @@ cmake --build "$MODEX_ROOT/build" -j "$MODEX_JOBS"
 cmake --build "$MODEX_ROOT/build" --target dos -j "$MODEX_JOBS"
 cmake --build "$MODEX_ROOT/build-san" -j "$MODEX_JOBS"
 # the thread sanitizer build: only what the window test runs
-cmake --build "$MODEX_ROOT/build-tsan" --target modex-demo close-window cover-window -j "$MODEX_JOBS"
+cmake --build "$MODEX_ROOT/build-tsan" --target modex-demo keytest dodge close-window cover-window -j "$MODEX_JOBS"
 
 echo "== host and DOS suites"
 ctest --test-dir "$MODEX_ROOT/build" --output-on-failure -j "$MODEX_JOBS"

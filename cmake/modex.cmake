@@ -1,5 +1,5 @@
 # modex_add_program(NAME SOURCE...): a program written against graphics/,
-# mouse/ and platform/pc.h, built for both machines:
+# mouse/, keyboard/ and platform/pc.h, built for both machines:
 #   NAME      the host runner with the program (window, headless pictures,
 #             mouse scripts: NAME --help)
 #   NAME.COM  the same program for DOS, in <build>/dos by the `dos` target
@@ -83,7 +83,7 @@ function(modex_add_program name)
   add_library(${name}_program STATIC ${sources})
   target_compile_definitions(${name}_program PRIVATE main=${name}_main)
   target_compile_options(${name}_program PRIVATE ${flags})
-  target_link_libraries(${name}_program PUBLIC modex_graphics modex_mouse)
+  target_link_libraries(${name}_program PUBLIC modex_graphics modex_mouse modex_keyboard)
   set(entry "${CMAKE_CURRENT_BINARY_DIR}/${name}_entry.cpp")
   file(CONFIGURE OUTPUT "${entry}" CONTENT
 "// The runner's entry for ${name} (made by modex_add_program).

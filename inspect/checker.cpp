@@ -195,12 +195,26 @@ void Checker::fault(Fault kind, const void *fn, const void *caller, const std::s
 }
 
 bool Checker::ended() {
-    if (bus_.mouse.mask == 0)
-        return false;
-    faults_++;
-    report_(Fault::HandlerInstalled, "the program ended with its mouse event handler still installed; on a PC "
-                                     "the driver would go on calling into freed memory");
-    return true;
+    bool faulted = false;
+    if (bus_.mouse.mask != 0) {
+        faults_++;
+        report_(Fault::HandlerInstalled, "the program ended with its mouse event handler still installed; on a PC "
+                                         "the driver would go on calling into freed memory");
+        faulted = true;
+    }
+    for (uint8_t n : bus_.program_vectors()) {
+        faults_++;
+        FARADDR to = bus_.vector(n);
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "the program ended with interrupt vector %02Xh still at its handler %s (%04X:%04X); on a PC "
+                      "the next INT %02Xh would jump into freed memory",
+                      n, symbols_.name(reinterpret_cast<const void *>(bus_.program_handler(to))).c_str(), to.seg,
+                      to.off, n);
+        report_(Fault::VectorInstalled, line);
+        faulted = true;
+    }
+    return faulted;
 }
 
 } // namespace host

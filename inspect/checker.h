@@ -9,7 +9,8 @@
 //   any plane, once minitialize has stored the cursor colour;
 // - the handler does not come in while the cursor is shown and the
 //   interrupted routine has left the Map Mask at less than all four planes;
-// - the program does not end with its handler still installed.
+// - the program does not end with its handler still installed, nor with
+//   an interrupt vector still leading to a handler of its own.
 // Each fault is reported once per kind and place (the function that made
 // it and its caller) to the checker's report, as one line naming the
 // fault, the function, the virtual time and the access; what follows (a
@@ -35,10 +36,12 @@ enum class Fault {
     MouseCells,          // CURSCOLOR or SAVEAREA written
     HandlerMapMask,      // the handler came in with the Map Mask not at all four planes
     HandlerInstalled,    // the program ended with the handler installed
+    VectorInstalled,     // the program ended with a vector leading to its own handler
 };
 
 // Called with each fault's kind and its line; it may throw to end the run
-// (not for HandlerInstalled, which ended() reports at the program's end).
+// (not for HandlerInstalled and VectorInstalled, which ended() reports at
+// the program's end).
 using FaultReport = std::function<void(Fault kind, const std::string &line)>;
 
 class Checker : public sim::AccessObserver {
@@ -49,8 +52,9 @@ class Checker : public sim::AccessObserver {
     // A block store made at once: looked at access by access only where
     // it could be a fault.
     void observe_run(sim::Access first, uint64_t n, uint64_t step_ns) override;
-    // At the program's end: the handler's check; true if it was left
-    // installed (a fault, reported).
+    // At the program's end: the handler's check and the vectors'; true if
+    // the handler or a vector of the program's own was left installed (a
+    // fault, reported).
     bool ended();
 
     uint64_t faults() const { return faults_; }  // faults reported

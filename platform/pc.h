@@ -66,6 +66,20 @@ typedef void (*FARHANDLER)(const REGS *regs);
 // The far address under which a driver's far call reaches handler.
 FARADDR farhandler(FARHANDLER handler);
 
+// Interrupt vectors of the program's own. A handler is entered as an
+// interrupt enters it: interrupts disabled, the program's segments; it
+// returns by IRET, which restores the interrupted code's flag. A handler
+// of a hardware interrupt (IRQ 0 on vector 0x08, IRQ 1 on 0x09) that does
+// not pass the interrupt on with chainintr() ends it at the interrupt
+// controller itself (outportb(0x20, 0x20)), or its line and every line
+// below it stay blocked. A program puts back every vector it set before it
+// ends: on a PC the next interrupt would jump into the memory it leaves.
+typedef void (*INTHANDLER)();                 // an interrupt handler: entered with interrupts disabled, returns by IRET
+FARADDR interrupthandler(INTHANDLER handler); // the far address under which a vector reaches handler
+FARADDR getvect(uint8_t n);                   // the vector's address now
+void setvect(uint8_t n, FARADDR address);     // the vector set (with interrupts disabled for the two words)
+void chainintr(FARADDR previous);             // calls what was there before, as an interrupt would (flags pushed, far call)
+
 // For the demonstration program: wait ms milliseconds, write count bytes
 // to standard output, end the process with a status.
 void delay(uint16_t ms);

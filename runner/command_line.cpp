@@ -25,8 +25,8 @@ namespace {
 
 void usage(const Options &o, FILE *to) {
     std::fprintf(to,
-                 "Usage: %s [--window [--scale N] | --headless [--mouse FILE] [--out DIR] [--timeout S]]\n"
-                 "       %*s [--no-mouse] [--font FILE] [--trace FILE [--trace-only KINDS]\n"
+                 "Usage: %s [--window [--scale N] | --headless [--script FILE] [--out DIR] [--timeout S]]\n"
+                 "       %*s [--no-mouse] [--mute] [--font FILE] [--trace FILE [--trace-only KINDS]\n"
                  "       %*s [--trace-from S] [--trace-to S]] [--strict | --no-check]\n"
                  "Runs the program on the virtual PC (VGA, BIOS, timer, mouse driver).\n"
                  "\n"
@@ -35,21 +35,26 @@ void usage(const Options &o, FILE *to) {
                  "                $WAYLAND_DISPLAY)\n"
                  "  --scale N     window pixels per VGA pixel, 2 to 16 (default 3), made smaller\n"
                  "                with a message when the window would not fit on the screen\n"
-                 "  --headless    no window: virtual time, the mouse from a script, and pictures:\n"
+                 "  --headless    no window: virtual time, mouse and keys from a script, pictures:\n"
                  "                DIR/final.png, the last frame shown in the planar mode;\n"
                  "                DIR/NAME.png for each snapshot line of the script;\n"
                  "                DIR/%s.gif, every change of the picture with its duration\n"
                  "                (the default without a display)\n"
-                 "  --mouse FILE  the mouse script (default: %s):\n"
+                 "  --script FILE the script of mouse and keys (default: %s):\n"
                  "                lines 'TIME move X Y', 'TIME press B', 'TIME release B',\n"
-                 "                'TIME snapshot NAME'; TIME in virtual seconds up to %llu (a day),\n"
-                 "                B left, right, middle or a '+'-joined set, '#' starts a comment\n"
+                 "                'TIME key NAME' (down and up), 'TIME keydown NAME', 'TIME keyup\n"
+                 "                NAME', 'TIME snapshot NAME'; TIME in virtual seconds up to %llu (a\n"
+                 "                day), B left, right, middle or a '+'-joined set, a key's NAME as\n"
+                 "                xdotool names it (a, 1, Return, Escape, space, Left, F1, Shift_L),\n"
+                 "                '#' starts a comment; --mouse FILE is the same\n"
                  "  --out DIR     where the pictures go (default: modex-out); created when the\n"
                  "                run starts\n"
                  "  --timeout S   end a program still running S virtual seconds after the script's\n"
                  "                last event, or after its start without one (default 120, at\n"
                  "                most %llu)\n"
                  "  --no-mouse    a PC without a mouse driver\n"
+                 "  --mute        no sound: the window plays none, a headless run writes no\n"
+                 "                DIR/NAME.wav (written beside the GIF when the PC speaker sounded)\n"
                  "  --font FILE   the video BIOS's 8x8 font: a VGA BIOS image or an 8x8 PSF\n"
                  "                console font (default: $MODEX_FONT, else %s)\n"
                  "  --trace FILE  every access of the program to FILE, one line each, tab-separated:\n"
@@ -64,7 +69,8 @@ void usage(const Options &o, FILE *to) {
                  "  --no-check    do not check the contract (checked and warned about by default:\n"
                  "                drawing or VGA registers while the cursor is shown, writes into\n"
                  "                CURSCOLOR or SAVEAREA, the handler coming in with the Map Mask\n"
-                 "                at less than all four planes, the handler left installed)\n"
+                 "                at less than all four planes, the handler left installed, an\n"
+                 "                interrupt vector left at a handler of the program's)\n"
                  "  -h, --help    this text\n"
                  "  --version     the runner's version\n"
                  "\n"
@@ -78,7 +84,7 @@ void usage(const Options &o, FILE *to) {
                  "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), unfinished files removed\n",
                  o.name.c_str(), static_cast<int>(o.name.size()), "", static_cast<int>(o.name.size()), "",
                  o.animation.c_str(),
-                 o.default_script ? "the program's own script" : "none, no mouse events",
+                 o.default_script ? "the program's own script" : "none, no mouse or key events",
                  static_cast<unsigned long long>(max_run_seconds), static_cast<unsigned long long>(max_run_seconds),
                  sim::default_font_path, trace_kind_names, EXIT_STRICT, EXIT_TIMEOUT, EXIT_RUNNER, EXIT_CLOSED,
                  EXIT_STRICT);
@@ -103,12 +109,14 @@ int parse_options(Options &o, int argc, char **argv) {
     bool trace_filtered = false;
     static const option options[] = {
         {"window", no_argument, nullptr, 'w'},     {"headless", no_argument, nullptr, 'H'},
-        {"scale", required_argument, nullptr, 's'}, {"mouse", required_argument, nullptr, 'm'},
+        {"scale", required_argument, nullptr, 's'}, {"script", required_argument, nullptr, 'm'},
+        {"mouse", required_argument, nullptr, 'm'},
         {"out", required_argument, nullptr, 'o'},   {"timeout", required_argument, nullptr, 't'},
         {"no-mouse", no_argument, nullptr, 'n'},    {"font", required_argument, nullptr, 'f'},
         {"trace", required_argument, nullptr, 'T'}, {"trace-only", required_argument, nullptr, 'K'},
         {"trace-from", required_argument, nullptr, 'F'}, {"trace-to", required_argument, nullptr, 'U'},
         {"strict", no_argument, nullptr, 'S'},      {"no-check", no_argument, nullptr, 'C'},
+        {"mute", no_argument, nullptr, 'M'},
         {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
@@ -133,11 +141,14 @@ int parse_options(Options &o, int argc, char **argv) {
             o.scale_given = true;
             break;
         }
+        case 'M':
+            o.mute = true;
+            break;
         case 'm':
             if (!*optarg)
-                return bad_usage(o, "--mouse needs a file name, not ''");
+                return bad_usage(o, "--script needs a file name, not ''");
             o.mouse_file = optarg;
-            headless_only = "--mouse";
+            headless_only = "--script";
             break;
         case 'o':
             if (!*optarg)
@@ -194,7 +205,7 @@ int parse_options(Options &o, int argc, char **argv) {
         mode = window_built && have_display() ? 'w' : 'H';
     o.window = mode == 'w';
     if (o.window && headless_only)
-        return bad_usage(o, std::string(headless_only) + " is for --headless runs (--mouse, --out, --timeout)");
+        return bad_usage(o, std::string(headless_only) + " is for --headless runs (--script, --out, --timeout)");
     if (!o.window && o.scale_given)
         return bad_usage(o, "--scale is for --window runs");
     if (trace_filtered && o.trace.empty())
@@ -221,7 +232,7 @@ int run_program(const Program &program, int argc, char **argv) {
     Script script;
     std::string error;
     bool ok = o.window || (!o.mouse_file.empty() ? load_script(o.mouse_file, script, error)
-                           : o.default_script    ? parse_script(o.default_script, "the program's mouse script", script,
+                           : o.default_script    ? parse_script(o.default_script, "the program's script", script,
                                                                 error)
                                                  : true);
     if (!ok) {

@@ -7,6 +7,8 @@
 #include "inspect/state_dump.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/mouse_driver.h"
+#include "hostio/wav.h"
+#include "platform/sim/keyboard_bios.h"
 #include "platform/sim/scanout.h"
 
 #include <algorithm>
@@ -61,6 +63,22 @@ class Recorder {
             message(o_.name, "%s", why.c_str());
             failed_ = true;
         }
+    }
+
+    // The speaker's sound of the whole run, if it made any.
+    bool sound() {
+        if (o_.mute || !bus_.speaker.sounded())
+            return true;
+        std::string path = o_.out + "/" + o_.animation + ".wav", why;
+        // a day of virtual time at the rate still fits in 64 bits
+        size_t count = static_cast<size_t>((bus_.clock.ns * wav_rate + 999999999) / 1000000000u);
+        if (!write_wav(speaker_samples(bus_.speaker, 0, count), wav_rate, path, why)) {
+            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            return false;
+        }
+        std::fprintf(stderr, "%s: wrote %s (%.2f s of the PC speaker)\n", o_.name.c_str(), printable(path).c_str(),
+                     static_cast<double>(bus_.clock.ns) / 1e9);
+        return true;
     }
 
     // The pictures of the whole run; false if one could not be written.
@@ -121,6 +139,10 @@ class Player {
                 snapshots_.push_back(&e);
                 continue;
             }
+            if (e.action == Action::Key || e.action == Action::KeyDown || e.action == Action::KeyUp) {
+                keys_.push_back(&e);
+                continue;
+            }
             if (e.action == Action::Press)
                 buttons |= e.buttons;
             else if (e.action == Action::Release)
@@ -131,6 +153,7 @@ class Player {
 
     void start() {
         next_mouse();
+        next_key();
         next_snapshot();
         bus_.at_time(last_ns_ + o_.timeout_ns, [this] { stop(); });
     }
@@ -151,7 +174,7 @@ class Player {
                           now, timeout, mouse_[mouse_at_].event->line);
         else if (last_ns_ > 0)
             std::snprintf(why, sizeof why,
-                          "still running at %.2f virtual seconds, %g after the mouse script's last event "
+                          "still running at %.2f virtual seconds, %g after the script's last event "
                           "(--timeout); stopped",
                           now, timeout);
         else
@@ -173,6 +196,21 @@ class Player {
         });
     }
 
+    // The keyboard's events as moments of the run: the keyboard is no
+    // interrupt, its controller raises IRQ 1.
+    void next_key() {
+        if (key_at_ == keys_.size())
+            return;
+        bus_.at_time(keys_[key_at_]->ns, [this] {
+            const ScriptEvent &e = *keys_[key_at_++];
+            if (e.action != Action::KeyUp)
+                sim::key_event(bus_, e.key, true);
+            if (e.action != Action::KeyDown)
+                sim::key_event(bus_, e.key, false);
+            next_key();
+        });
+    }
+
     void next_snapshot() {
         if (snapshot_at_ == snapshots_.size())
             return;
@@ -186,8 +224,8 @@ class Player {
     sim::Machine &bus_;
     Recorder &recorder_;
     std::vector<MouseEvent> mouse_;
-    std::vector<const ScriptEvent *> snapshots_;
-    size_t mouse_at_ = 0, snapshot_at_ = 0;
+    std::vector<const ScriptEvent *> snapshots_, keys_;
+    size_t mouse_at_ = 0, snapshot_at_ = 0, key_at_ = 0;
     uint64_t last_ns_ = 0;  // the script's last event
 };
 
@@ -245,7 +283,8 @@ int run_headless(const Options &o, const Script &script, TraceWriter *trace, Pro
     int status = run_entry(o, trace, entry);
     bus.before_mode_set = nullptr;
     bool pictures = recorder.finish(script);
-    return pictures || status ? status : EXIT_RUNNER;
+    bool sound = recorder.sound();
+    return (pictures && sound) || status ? status : EXIT_RUNNER;
 }
 
 } // namespace host

@@ -2,6 +2,7 @@
 
 #include "hostio/message.h"
 #include "platform/sim/mouse_buttons.h"
+#include "runner/keys.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,7 +137,7 @@ bool parse_script(const std::string &text, const std::string &name, Script &scri
             return fail("time " + w[0] + " is before the line above");
         last = e.ns;
         if (w.size() < 2)
-            return fail("an event is missing after the time (move, press, release or snapshot)");
+            return fail("an event is missing after the time (move, press, release, key, keydown, keyup or snapshot)");
         const std::string &verb = w[1];
         size_t want = verb == "move" ? 4 : 3;
         if (verb == "move") {
@@ -147,11 +148,16 @@ bool parse_script(const std::string &text, const std::string &name, Script &scri
             e.action = Action::Release;
         } else if (verb == "snapshot") {
             e.action = Action::Snapshot;
+        } else if (verb == "key" || verb == "keydown" || verb == "keyup") {
+            e.action = verb == "key" ? Action::Key : verb == "keydown" ? Action::KeyDown : Action::KeyUp;
         } else {
-            return fail("unknown event '" + excerpt(verb) + "' (move, press, release or snapshot)");
+            return fail("unknown event '" + excerpt(verb) + "' (move, press, release, key, keydown, keyup or snapshot)");
         }
+        bool keyed = e.action == Action::Key || e.action == Action::KeyDown || e.action == Action::KeyUp;
         if (w.size() != want)
-            return fail(verb + (verb == "move" ? " takes X and Y" : verb == "snapshot" ? " takes a NAME" : " takes B"));
+            return fail(verb + (verb == "move"                           ? " takes X and Y"
+                                : verb == "snapshot" || keyed ? " takes a NAME"
+                                                                         : " takes B"));
         std::string why;
         switch (e.action) {
         case Action::Move:
@@ -170,6 +176,15 @@ bool parse_script(const std::string &text, const std::string &name, Script &scri
                 return fail("snapshot name '" + w[2] + "' is taken by the run's own pictures");
             if (!snapshots.insert(w[2]).second)
                 return fail("snapshot name '" + w[2] + "' is used twice");
+            e.name = w[2];
+            break;
+        case Action::Key:
+        case Action::KeyDown:
+        case Action::KeyUp:
+            e.key = key_by_name(w[2]);
+            if (!e.key)
+                return fail("unknown key '" + excerpt(w[2]) + "' (X keysym names as xdotool takes them: " +
+                            key_name_examples + ")");
             e.name = w[2];
             break;
         }
@@ -197,17 +212,17 @@ bool load_script(const std::string &path, Script &script, std::string &error) {
     // without waiting for a writer, should it be a FIFO
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = shown + ": cannot read the mouse script: " + reason(errno);
+        error = shown + ": cannot read the script: " + reason(errno);
         return false;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        error = shown + ": cannot read the mouse script: " + reason(errno);
+        error = shown + ": cannot read the script: " + reason(errno);
         ::close(fd);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        error = shown + ": cannot read the mouse script: " + file_kind(st.st_mode) + ", not a file";
+        error = shown + ": cannot read the script: " + file_kind(st.st_mode) + ", not a file";
         ::close(fd);
         return false;
     }
@@ -218,7 +233,7 @@ bool load_script(const std::string &path, Script &script, std::string &error) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            error = shown + ": cannot read the mouse script: " + reason(errno);
+            error = shown + ": cannot read the script: " + reason(errno);
             ::close(fd);
             return false;
         }

@@ -1,10 +1,15 @@
-// Mouse scripts: what the virtual mouse does during a headless run, and
-// when pictures are taken. One event a line:
+// Scripts: what the virtual mouse and keyboard do during a headless run,
+// and when pictures are taken. One event a line:
 //
 //   TIME move X Y         the pointer moves to (X, Y) in one motion
 //   TIME press B          buttons B go down in one event
 //   TIME release B        buttons B go up in one event
+//   TIME key NAME         key NAME goes down and comes up again at once
+//   TIME keydown NAME     key NAME goes down (and stays until its keyup)
+//   TIME keyup NAME       key NAME comes up
 //   TIME snapshot NAME    the displayed frame is written to NAME.png
+//
+// A key's NAME is the X keysym name xdotool takes (runner/keys.h).
 //
 // TIME is virtual seconds since the program started, a decimal such as
 // 4.25, at most a day (86400), never less than the line before. B is
@@ -19,7 +24,7 @@
 
 namespace host {
 
-enum class Action { Move, Press, Release, Snapshot };
+enum class Action { Move, Press, Release, Snapshot, Key, KeyDown, KeyUp };
 
 struct ScriptEvent {
     uint64_t ns;  // virtual time
@@ -27,6 +32,7 @@ struct ScriptEvent {
     int16_t x = 0, y = 0;   // Move
     uint16_t buttons = 0;   // Press, Release
     std::string name;       // Snapshot
+    uint16_t key = 0;       // Key, KeyDown, KeyUp: the set 1 make code
     int line = 0;
 };
 

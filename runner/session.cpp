@@ -30,23 +30,34 @@ class Watch {
                 message(o.name, "warning: %s", symbols.error().c_str());
             bus_.trace.observers.push_back(trace);
         }
+        bus_.unanswered = [this, &symbols](uint16_t port, bool write, const void *fn) {
+            message(o_.name,
+                    "warning: port %03Xh, which no device of the virtual PC answers, %s by %s at %.6f s; it reads "
+                    "0xFF and takes no writes",
+                    port, write ? "written" : "read", symbols.name(fn).c_str(),
+                    static_cast<double>(bus_.clock.ns) / 1e9);
+        };
         // after the trace, so that the access a fault stops at is in it
         if (o.check) {
             checker_.emplace(bus_, symbols, [&o](Fault kind, const std::string &line) {
                 message(o.name, "warning: %s", line.c_str());
-                if (o.strict && kind != Fault::HandlerInstalled)
+                if (o.strict && kind != Fault::HandlerInstalled && kind != Fault::VectorInstalled)
                     throw RunStop{EXIT_STRICT, "stopped at the first fault of the mouse library's contract (--strict)"};
             });
             bus_.trace.observers.push_back(&*checker_);
         }
     }
-    ~Watch() { bus_.trace.observers.clear(); }
+    ~Watch() {
+        bus_.trace.observers.clear();
+        bus_.unanswered = nullptr;
+    }
     Watch(const Watch &) = delete;
     Watch &operator=(const Watch &) = delete;
 
     // The program ended by itself with status: the checks of its end (a
-    // program must have taken its mouse handler out: on a PC the driver
-    // would go on calling into the memory it leaves).
+    // program must have taken its mouse handler out and put its interrupt
+    // vectors back: on a PC the driver or the next interrupt would go on
+    // calling into the memory it leaves).
     int ended(int status) { return checker_ && checker_->ended() && o_.strict ? EXIT_STRICT : status; }
     // The run over, however it ended: the trace complete.
     int close(int status) {

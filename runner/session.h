@@ -31,6 +31,7 @@ struct Options {
     TraceFilter trace_filter;              // --trace-only, --trace-from, --trace-to
     bool check = true;                     // the mouse library's contract checked
     bool strict = false;                   // its first fault ends the run
+    bool mute = false;                     // no sound: no WAV, no audio in the window
 };
 
 // Ends a run from outside the program, unwinding through it.

@@ -5,7 +5,9 @@
 // Only the program's thread touches the virtual PC. At every refresh of
 // the virtual monitor (60 Hz of virtual time) it hands the finished frame
 // to the window, takes the oldest change of the pointer not yet delivered
-// as one event of the mouse hardware, and sleeps until real time has
+// as one event of the mouse hardware, gives the keyboard the keys pressed
+// and released over the window since (as scan codes, while the window has
+// the focus), and sleeps until real time has
 // caught up with virtual time, so that a program that spins costs little
 // and a wait lasts as long as it says. One event a refresh keeps a click's
 // press and release apart, however quickly they came, so that a program
@@ -20,6 +22,9 @@
 #include "runner/session.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/mouse_driver.h"
+#include "hostio/wav.h"
+#include "platform/sim/keyboard_bios.h"
+#include "runner/keys.h"
 #include "platform/sim/scanout.h"
 
 #include <SDL.h>
@@ -32,6 +37,7 @@
 #include <string>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -55,6 +61,7 @@ struct Shared {
     uint64_t frame_number = 0;
     uint16_t buttons = 0;              // the host buttons held now
     std::deque<PointerState> pointer;  // changes not yet delivered, oldest first
+    std::deque<std::pair<uint16_t, bool>> keys;  // keys down (true) and up not yet delivered
     bool closed = false;               // the window was closed
     bool done = false;                 // the program has ended
 
@@ -69,7 +76,8 @@ struct Shared {
 
 class ProgramThread {
   public:
-    ProgramThread(const Options &o, TraceWriter *trace, Shared &shared) : o_(o), trace_(trace), shared_(shared) {}
+    ProgramThread(const Options &o, TraceWriter *trace, Shared &shared, SDL_AudioDeviceID audio)
+        : o_(o), trace_(trace), shared_(shared), audio_(audio) {}
 
     void run(ProgramEntry entry) {
         sim::Machine &bus = sim::pc();
@@ -93,21 +101,39 @@ class ProgramThread {
         shared_.frame_number++;
     }
 
+    // The speaker's sound since the last refresh to the audio device, and
+    // its signal before now forgotten.
+    void play(sim::Machine &bus) {
+        uint64_t upto = bus.clock.ns * wav_rate / 1000000000u;
+        if (audio_ && upto > played_) {
+            std::vector<int16_t> s =
+                speaker_samples(bus.speaker, played_ * 1000000000u / wav_rate, static_cast<size_t>(upto - played_));
+            SDL_QueueAudio(audio_, s.data(), static_cast<Uint32>(s.size() * sizeof s[0]));
+        }
+        played_ = upto;
+        bus.speaker.forget_before(played_ * 1000000000u / wav_rate);
+    }
+
     void refresh() {
         sim::Machine &bus = sim::pc();
         publish();
+        play(bus);
         PointerState p;
         bool changed = false;
+        std::deque<std::pair<uint16_t, bool>> keys;
         {
             std::lock_guard<std::mutex> g(shared_.lock);
             if (shared_.closed)
                 throw RunStop{EXIT_CLOSED, "the window was closed; the program was stopped"};
+            keys.swap(shared_.keys);
             if (!shared_.pointer.empty()) {
                 p = shared_.pointer.front();
                 shared_.pointer.pop_front();
                 changed = true;
             }
         }
+        for (const auto &[code, down] : keys)
+            sim::key_event(bus, code, down);
         // due now: by time, since a polling loop may make no accesses
         if (changed) {
             int16_t tx = static_cast<int16_t>(p.x), ty = static_cast<int16_t>(p.y);
@@ -126,6 +152,8 @@ class ProgramThread {
     Shared &shared_;
     Clock::time_point start_;
     PictureChanges changes_;  // since the last frame handed over
+    SDL_AudioDeviceID audio_;
+    uint64_t played_ = 0;     // samples of the speaker handed to the device
     int status_ = 0;
 };
 
@@ -249,14 +277,31 @@ int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
     }
     SDL_ShowCursor(SDL_DISABLE);  // over the window the program draws its own
 
+    // The speaker, unless muted; a PC without sound when the host has none.
+    SDL_AudioDeviceID audio = 0;
+    if (!o.mute) {
+        SDL_AudioSpec want = {}, have = {};
+        want.freq = static_cast<int>(wav_rate);
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+            audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (audio)
+            SDL_PauseAudioDevice(audio, 0);
+        else
+            std::fprintf(stderr, "%s: no sound: %s\n", o.name.c_str(), SDL_GetError());
+    }
+
     Shared shared;
-    ProgramThread program(o, trace, shared);
+    ProgramThread program(o, trace, shared, audio);
     std::thread thread([&] { program.run(entry); });
 
     uint64_t shown = 0;
     int width = 320, height = 240;     // of the frame shown
     int tex_w = 320, tex_h = 240;      // of the texture
     bool have_frame = false;
+    std::set<uint16_t> held;           // keys down over the window
     std::vector<uint8_t> rgb(static_cast<size_t>(320) * 240 * 3);
     for (bool running = true; running;) {
         bool redraw = false;
@@ -271,6 +316,23 @@ int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
                     if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                         e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
                         redraw = true;
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                        // the keys held come up: the program would see them held for ever
+                        for (uint16_t code : held)
+                            shared.keys.push_back({code, false});
+                        held.clear();
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    if (uint16_t code = key_by_usage(e.key.keysym.scancode)) {
+                        bool down = e.type == SDL_KEYDOWN;  // a repeat is the keyboard's repeat too
+                        shared.keys.push_back({code, down});
+                        if (down)
+                            held.insert(code);
+                        else
+                            held.erase(code);
+                    }
                     break;
                 case SDL_MOUSEMOTION:
                     to_frame(window, e.motion.x, e.motion.y, width, height, fx, fy);
@@ -329,6 +391,8 @@ int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
         }
     }
     thread.join();
+    if (audio)
+        SDL_CloseAudioDevice(audio);
     close_all();
     return program.status();
 }

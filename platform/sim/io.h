@@ -64,6 +64,11 @@ class IoTable {
         if (h.out)
             h.out(h.device, port, value, ns);
     }
+    // Whether a device answers the port.
+    bool answers(uint16_t port) const {
+        const PortHandler &h = at(port);
+        return h.in || h.out;
+    }
     int selected(uint16_t port) const {
         const PortHandler &h = at(port);
         return h.selected ? h.selected(h.device, port) : -1;

@@ -2,8 +2,9 @@
 
 #include "calls.h"
 
-#include "video_bios.h"
+#include "keyboard_bios.h"
 #include "mouse_driver.h"
+#include "video_bios.h"
 #include "system_bios.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ void power_on(const std::string &font_path) {
         std::fflush(stdout);
     };
     install_timer_bios(m);
+    install_keyboard_bios(m);
     install_video_bios(m, it->second);
     install_mouse_driver(m, MouseDriverKind::Present);
     m.trace.clear();
@@ -74,7 +76,11 @@ Machine::Machine() {
     attach(vga, io);
     attach(pic, io);
     attach(timer, io, scheduler, pic);
+    attach(keyboard, io, scheduler, pic);
+    attach(speaker, io);
+    timer.channel2 = &speaker;
     pic.changed = [this] { due_changed_ = true; };
+    keyboard.changed = [this] { due_changed_ = true; };
 }
 
 uint8_t Machine::raw_read(uint32_t a) {
@@ -318,8 +324,18 @@ void Machine::fill16(uint16_t seg, uint16_t off, uint16_t value, uint16_t count)
     }
 }
 
+void Machine::check_answered(uint16_t port, bool write) {
+    if (io.answers(port) ||
+        std::find(unanswered_ports.begin(), unanswered_ports.end(), port) != unanswered_ports.end())
+        return;
+    unanswered_ports.push_back(port);
+    if (unanswered)
+        unanswered(port, write, program_calls.at(0));
+}
+
 void Machine::out8(uint16_t port, uint8_t value) {
     step();
+    check_answered(port, true);
     int16_t reg = static_cast<int16_t>(io.selected(port));
     io.out(port, value, clock.ns);
     note({Op::Out8, false, reg, 0, port, value, 0});
@@ -327,6 +343,8 @@ void Machine::out8(uint16_t port, uint8_t value) {
 
 void Machine::out16(uint16_t port, uint16_t value) {
     step();
+    check_answered(port, true);
+    check_answered(static_cast<uint16_t>(port + 1), true);
     io.out(port, static_cast<uint8_t>(value), clock.ns);
     uint16_t high = static_cast<uint16_t>(port + 1);
     int16_t reg = static_cast<int16_t>(io.selected(high));
@@ -336,14 +354,32 @@ void Machine::out16(uint16_t port, uint16_t value) {
 
 uint8_t Machine::in8(uint16_t port) {
     step();
+    check_answered(port, false);
     int16_t reg = static_cast<int16_t>(io.selected(port));
     uint8_t v = io.in(port, clock.ns);
     note({Op::In8, false, reg, 0, port, v, 0});
     return v;
 }
 
-void Machine::call_vector(uint8_t n, REGS &regs) {
-    FARADDR to = vector(n);
+void Machine::call_vector(uint8_t n, REGS &regs) { call_interrupt_address(vector(n), n, regs); }
+
+INTHANDLER Machine::program_handler(FARADDR to) const {
+    if (to.seg != int_handler_seg || to.off < int_handler_base || to.off >= int_handler_limit)
+        return nullptr;
+    uint16_t off = static_cast<uint16_t>(to.off - int_handler_base);
+    size_t i = off / 4;
+    return off % 4 == 0 && i < int_handlers.size() ? int_handlers[i] : nullptr;
+}
+
+std::vector<uint8_t> Machine::program_vectors() const {
+    std::vector<uint8_t> found;
+    for (int n = 0; n < 256; n++)
+        if (program_handler(vector(static_cast<uint8_t>(n))))
+            found.push_back(static_cast<uint8_t>(n));
+    return found;
+}
+
+void Machine::call_interrupt_address(FARADDR to, int n, REGS &regs) {
     uint32_t entry = physical(to);
     uint32_t first = physical(service_entry(0));
     uint32_t i = (entry - first) / 4;
@@ -354,10 +390,19 @@ void Machine::call_vector(uint8_t n, REGS &regs) {
         services[i](regs);
         return;
     }
+    if (INTHANDLER handler = program_handler(to)) {
+        InterruptReturn iret_{*this, interrupts_enabled, in_interrupt};
+        interrupts_enabled = false;
+        handler();
+        return;
+    }
     if (memory[entry] == iret)
         return;
     char what[120];
-    if (to.seg == 0 && to.off == 0)
+    if (n < 0)
+        std::snprintf(what, sizeof what, "an interrupt handler chained to %04X:%04X, where the virtual PC has no code",
+                      to.seg, to.off);
+    else if (to.seg == 0 && to.off == 0)
         std::snprintf(what, sizeof what,
                       "INT %02Xh through a null interrupt vector: the program would jump to 0000:0000", n);
     else
@@ -385,6 +430,13 @@ void Machine::set_interrupt_flag(bool enabled) {
 void Machine::wait(uint64_t ns) {
     note({Op::Wait, false, -1, 0, 0, 0, 0, ns});
     run_until(clock.ns + ns);
+}
+
+void Machine::idle() {
+    uint64_t next = scheduler.first_ns();
+    if (next == UINT64_MAX)
+        throw MachineFault("the BIOS waits for a key, and nothing is to come");
+    run_until(std::max(next, clock.ns));
 }
 
 void Machine::call_far(FARADDR address, const REGS &regs) {

@@ -11,10 +11,12 @@
 #include "clock.h"
 #include "font.h"
 #include "io.h"
+#include "keyboard.h"
 #include "memory.h"
 #include "mouse_driver.h"
 #include "pic.h"
 #include "scheduler.h"
+#include "speaker.h"
 #include "timer.h"
 #include "trace.h"
 #include "vga.h"
@@ -41,6 +43,10 @@ constexpr FARADDR iret_entry = {0xF000, 0xFF53};
 // Where farhandler() places the far handlers: F000:E000 + 4i.
 constexpr uint16_t far_handler_seg = 0xF000, far_handler_base = 0xE000;
 
+// Where interrupthandler() places the program's interrupt handlers:
+// F000:C000 + 4i, the first of them i = 0.
+constexpr uint16_t int_handler_seg = 0xF000, int_handler_base = 0xC000, int_handler_limit = 0xD000;
+
 // Consecutive function entries of the program without an access that make
 // a loop that waits: time then moves on to the next scheduled event that
 // is not the timer's.
@@ -58,6 +64,8 @@ struct Machine {
     Timer timer;
     Pic pic;
     MouseDriver mouse;
+    Keyboard keyboard;
+    Speaker speaker;
     Clock clock;
     Trace trace;
     IoTable io;
@@ -68,8 +76,16 @@ struct Machine {
     uint32_t entries_since_access = 0;         // function entries since the last access
     std::function<void(REGS &)> services[256]; // the ROM code at service_entry(n)
     std::vector<FARHANDLER> far_handlers;      // reached through farhandler()
+    std::vector<INTHANDLER> int_handlers;      // reached through interrupthandler()
     std::function<void(const char *, size_t)> output;  // standard output
     std::function<void()> before_mode_set;  // called by the video BIOS before it sets a mode
+    // A port no device answers: it reads 0xFF and writes go nowhere, as on
+    // a PC whose bus floats. The first access to each is kept here and
+    // told to unanswered (the port, whether it was a write, the program's
+    // innermost function), so that a program that relies on hardware the
+    // virtual PC lacks finds out at once.
+    std::vector<uint16_t> unanswered_ports;
+    std::function<void(uint16_t port, bool write, const void *fn)> unanswered;
 
     Machine();
     Machine(const Machine &) = delete;
@@ -108,6 +124,15 @@ struct Machine {
     // INT n as ROM code makes it (the BIOS's INT 0x1C): through the vector,
     // untraced and without cost; a MachineFault where it leads nowhere.
     void call_vector(uint8_t n, REGS &regs);
+    // What an interrupt through a vector at address does (INT n, or a
+    // handler's chainintr() when n < 0): a ROM service, an IRET or a
+    // handler of the program's, entered with the flag clear and left with
+    // it as it was; a MachineFault anywhere else.
+    void call_interrupt_address(FARADDR address, int n, REGS &regs);
+    // The handler of the program's that address leads to, or nullptr.
+    INTHANDLER program_handler(FARADDR address) const;
+    // The vectors that lead to a handler of the program's.
+    std::vector<uint8_t> program_vectors() const;
 
     // Deliver an interrupt before the n-th access from now (n >= 1).
     void interrupt_after(uint64_t n, std::function<void()> service);
@@ -115,6 +140,10 @@ struct Machine {
     void interrupt_at(uint64_t ns, std::function<void()> service);
     // Drops every interrupt still waiting (the timer's requests stay).
     void clear_interrupts() { scheduler.clear_interrupts(); }
+    // Let virtual time run to the next scheduled event of any kind (a BIOS
+    // that waits with interrupts enabled), delivering what falls due;
+    // untraced.
+    void idle();
     // Let virtual time run for ns, delivering what falls due on the way;
     // traced as one Wait.
     void wait(uint64_t ns);
@@ -158,6 +187,7 @@ struct Machine {
     void skip_to_next_scheduled();
     void hardware_interrupt(uint8_t vector);
     uint64_t quiet_accesses() const;
+    void check_answered(uint16_t port, bool write);
     void store_run(uint32_t address, uint8_t value, uint32_t count);
     uint8_t raw_read(uint32_t address);
     void raw_write(uint32_t address, uint8_t value);

@@ -112,12 +112,40 @@ int16_t mickeys_for(int32_t want, uint16_t ratio, int32_t remainder) {
 
 } // namespace
 
+static void take_event(Machine &bus) {
+    int16_t mickeys_x = bus.mouse.event_x, mickeys_y = bus.mouse.event_y;
+    uint16_t buttons = bus.mouse.event_buttons;
+    MouseDriver &m = bus.mouse;
+    m.x = clamp(m.x + pixels(mickeys_x, m.ratio_x, m.remainder_x), m.min_x, m.max_x);
+    m.y = clamp(m.y + pixels(mickeys_y, m.ratio_y, m.remainder_y), m.min_y, m.max_y);
+    m.counted_x = static_cast<uint16_t>(m.counted_x + mickeys_x);
+    m.counted_y = static_cast<uint16_t>(m.counted_y + mickeys_y);
+
+    uint16_t condition = mickeys_x || mickeys_y ? moved : 0;
+    for (const ButtonConditions &c : button_conditions) {
+        bool was = m.buttons & c.button, is = buttons & c.button;
+        if (is && !was)
+            condition |= c.pressed;
+        if (was && !is)
+            condition |= c.released;
+    }
+    m.buttons = buttons & (MOUSE_LEFT | MOUSE_RIGHT | MOUSE_MIDDLE);
+
+    uint16_t reported = condition & m.mask;
+    if (reported)
+        bus.call_far(m.handler, {reported, m.buttons, column(bus), static_cast<uint16_t>(m.y), m.counted_x,
+                                 m.counted_y, 0, 0, 0});
+}
+
 void install_mouse_driver(Machine &bus, MouseDriverKind kind) {
     bus.mouse = MouseDriver{};
+    bus.services[mouse_vector] = nullptr;
+    bus.set_vector(mouse_vector, iret_entry);
     switch (kind) {
     case MouseDriverKind::Present:
         reset(bus.mouse);
         bus.install_service(0x33, [&bus](REGS &regs) { service(bus, regs); });
+        bus.install_service(mouse_vector, [&bus](REGS &) { take_event(bus); });
         break;
     case MouseDriverKind::NullVector:
         bus.services[0x33] = nullptr;
@@ -134,26 +162,11 @@ void mouse_event(Machine &bus, int16_t mickeys_x, int16_t mickeys_y, uint16_t bu
     if (!bus.mouse.present)
         return;
     bus.run_interrupt([&] {
-        MouseDriver &m = bus.mouse;
-        m.x = clamp(m.x + pixels(mickeys_x, m.ratio_x, m.remainder_x), m.min_x, m.max_x);
-        m.y = clamp(m.y + pixels(mickeys_y, m.ratio_y, m.remainder_y), m.min_y, m.max_y);
-        m.counted_x = static_cast<uint16_t>(m.counted_x + mickeys_x);
-        m.counted_y = static_cast<uint16_t>(m.counted_y + mickeys_y);
-
-        uint16_t condition = mickeys_x || mickeys_y ? moved : 0;
-        for (const ButtonConditions &c : button_conditions) {
-            bool was = m.buttons & c.button, is = buttons & c.button;
-            if (is && !was)
-                condition |= c.pressed;
-            if (was && !is)
-                condition |= c.released;
-        }
-        m.buttons = buttons & (MOUSE_LEFT | MOUSE_RIGHT | MOUSE_MIDDLE);
-
-        uint16_t reported = condition & m.mask;
-        if (reported)
-            bus.call_far(m.handler, {reported, m.buttons, column(bus), static_cast<uint16_t>(m.y), m.counted_x,
-                                     m.counted_y, 0, 0, 0});
+        bus.mouse.event_x = mickeys_x;
+        bus.mouse.event_y = mickeys_y;
+        bus.mouse.event_buttons = buttons;
+        REGS regs = {};
+        bus.call_vector(mouse_vector, regs);
     });
 }
 

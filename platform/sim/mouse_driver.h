@@ -41,7 +41,16 @@ struct MouseDriver {
     uint16_t buttons = 0;              // the state the last event left
     uint16_t mask = 0;                 // events that call the handler; 0: no handler
     FARADDR handler = {0, 0};
+    // The event the mouse hardware is reporting, for the driver's service
+    // of its interrupt (vector mouse_vector).
+    int16_t event_x = 0, event_y = 0;
+    uint16_t event_buttons = 0;
 };
+
+// The mouse's interrupt: IRQ 12, vector 0x74 on a PC with a PS/2 mouse.
+// The driver's service there takes the event in; a program's handler on
+// it sees the event before the driver (or instead of it).
+constexpr uint8_t mouse_vector = 0x74;
 
 // Puts a driver of the given kind in place of the one there was. Present
 // is what power_on() installs: the driver as after a reset.

@@ -30,6 +30,43 @@ FARADDR farhandler(FARHANDLER handler) {
     return {sim::far_handler_seg, static_cast<uint16_t>(sim::far_handler_base + 4 * i)};
 }
 
+FARADDR interrupthandler(INTHANDLER handler) {
+    auto &handlers = sim::pc().int_handlers;
+    size_t i = 0;
+    while (i < handlers.size() && handlers[i] != handler)
+        i++;
+    if (i == handlers.size()) {
+        if (sim::int_handler_base + 4 * i >= sim::int_handler_limit)
+            throw sim::MachineFault("more interrupt handlers than the virtual PC has entries for");
+        handlers.push_back(handler);
+    }
+    return {sim::int_handler_seg, static_cast<uint16_t>(sim::int_handler_base + 4 * i)};
+}
+
+// The two words of the vector in the table at 0000:0000, offset first, as
+// a PC's program reads and writes them.
+FARADDR getvect(uint8_t n) {
+    sim::Machine &m = sim::pc();
+    uint16_t off = m.read16(0x0000, static_cast<uint16_t>(4 * n));
+    uint16_t seg = m.read16(0x0000, static_cast<uint16_t>(4 * n + 2));
+    return {seg, off};
+}
+
+void setvect(uint8_t n, FARADDR address) {
+    sim::Machine &m = sim::pc();
+    bool was = m.interrupts_enabled;
+    m.set_interrupt_flag(false);
+    m.write16(0x0000, static_cast<uint16_t>(4 * n), address.off);
+    m.write16(0x0000, static_cast<uint16_t>(4 * n + 2), address.seg);
+    if (was)
+        m.set_interrupt_flag(true);
+}
+
+void chainintr(FARADDR previous) {
+    REGS regs = {};
+    sim::pc().call_interrupt_address(previous, -1, regs);
+}
+
 void delay(uint16_t ms) { sim::pc().wait(static_cast<uint64_t>(ms) * 1000000); }
 
 void writeout(const char *text, uint16_t count) {

@@ -1,5 +1,7 @@
 #include "timer.h"
 
+#include "speaker.h"
+
 namespace sim {
 
 namespace {
@@ -49,6 +51,8 @@ void Timer::schedule() {
 
 void Timer::out(uint16_t port, uint8_t value, uint64_t ns) {
     if (port == PIT_CONTROL) {
+        if ((value >> 6) == 2 && channel2)
+            channel2->control_word(value, ns);
         if ((value >> 6) != 0)
             return;  // channels 1 and 2, read-back
         uint8_t a = (value >> 4) & 3;
@@ -105,9 +109,11 @@ void reset(Timer &timer) {
         timer.scheduler->cancel(timer.next_pulse);
     Scheduler *scheduler = timer.scheduler;
     Pic *pic = timer.pic;
+    Speaker *channel2 = timer.channel2;
     timer = Timer{};
     timer.scheduler = scheduler;
     timer.pic = pic;
+    timer.channel2 = channel2;
 }
 
 void attach(Timer &timer, IoTable &io, Scheduler &scheduler, Pic &pic) {

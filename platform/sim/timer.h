@@ -6,7 +6,8 @@
 // byte or both, as the access mode says) starts it again from there.
 // Modes 0 and 4 raise IRQ 0 once at the end of the count, the others at
 // the end of every count. Port 0x40 reads the count as it runs down, or
-// the value a latch command froze. Channels 1 and 2 are not modelled.
+// the value a latch command froze. Channel 2's control words go on to the
+// speaker (speaker.h); channel 1 is not modelled.
 #ifndef SIM_TIMER_H
 #define SIM_TIMER_H
 
@@ -18,6 +19,8 @@
 #include <stdint.h>
 
 namespace sim {
+
+struct Speaker;
 
 constexpr uint64_t timer_input_hz = 1193182;  // the timer's input clock
 constexpr uint16_t PIT_CHANNEL0 = 0x40;
@@ -38,6 +41,7 @@ struct Timer {
     EventId next_pulse = 0;    // the end of count posted to the scheduler, 0 for none
     Scheduler *scheduler = nullptr;
     Pic *pic = nullptr;
+    Speaker *channel2 = nullptr;  // takes channel 2's control words
 
     // Loads count (0 for 65,536) at ns and starts counting.
     void start(uint32_t count, uint64_t ns);

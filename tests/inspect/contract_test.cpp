@@ -61,6 +61,9 @@ const Breach breaches[] = {
     {"handler", diag::leaves_handler,
      {{"the program ended with its mouse event handler still installed; on a PC the driver would go on calling "
        "into freed memory"}}},
+    {"vector", diag::leaves_vector,
+     {{"the program ended with interrupt vector 1Ch still at its handler diag::tick (F000:C000); "
+       "on a PC the next INT 1Ch would jump into freed memory"}}},
 };
 
 ::testing::AssertionResult has_parts(const std::string &line, const std::vector<std::string> &parts) {
@@ -128,6 +131,7 @@ TEST(Contract, KeptByTheDemoTheExamplesAndAProgramThatHides) {
         const char *binary;
         const char *script;
     } programs[] = {{"keeps", diag::keeps_the_contract, nullptr, two_moves},
+                    {"restores", diag::restores_vector, nullptr, nullptr},
                     {"hello", nullptr, MODEX_HELLO, nullptr},
                     {"scroller", nullptr, MODEX_SCROLLER, nullptr},
                     {"modex-demo", nullptr, MODEX_DEMO, nullptr}};

@@ -117,4 +117,45 @@ int leaves_handler() {
     return 0;
 }
 
+namespace {
+volatile uint16_t ticks_seen;
+void tick() { ticks_seen = static_cast<uint16_t>(ticks_seen + 1); }
+
+// Three BIOS ticks on a handler of INT 1Ch of its own.
+FARADDR hooks_tick() {
+    ticks_seen = 0;
+    FARADDR previous = getvect(0x1C);
+    setvect(0x1C, interrupthandler(tick));
+    while (ticks_seen < 3)
+        turn();
+    return previous;
+}
+} // namespace
+
+int leaves_vector() {
+    hooks_tick();
+    return 0;
+}
+
+int restores_vector() {
+    setvect(0x1C, hooks_tick());
+    return 0;
+}
+
+uint8_t ports_read[3];
+
+void probe_printer() {
+    outportb(0x378, 0x55);        // the first parallel port's data
+    outportb(0x378, 0xAA);
+    ports_read[0] = inportb(0x379);  // its status
+    ports_read[1] = inportb(0x379);
+}
+
+int probes_ports() {
+    probe_printer();
+    ports_read[2] = inportb(0x61);   // the speaker's port: answered
+    outport(0x3C4, 0x0F02);          // the VGA's: answered
+    return 0;
+}
+
 } // namespace diag

@@ -24,6 +24,11 @@ int scribbles_on_cells();    // fills A000:FF90..FFBF in all planes after miniti
 int pokes_into_savearea();   // one byte at A000:FFA0, plane 3, the cursor hidden
 int leaves_map_mask();       // one plane in the Map Mask, then waits for the mouse
 int leaves_handler();        // ends without muninitialize
+int leaves_vector();         // ends with INT 1Ch at a handler of its own
+int restores_vector();       // hooks INT 1Ch for three ticks and puts it back
+int probes_ports();          // the printer port's data and status twice (probe_printer), port 0x61, the VGA
+void probe_printer();
+extern uint8_t ports_read[3];   // what probes_ports read: 0x379 twice, 0x61
 
 } // namespace diag
 

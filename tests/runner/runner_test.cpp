@@ -263,6 +263,11 @@ TEST(Headless, BadScriptsAreRefusedBeforeTheRun) {
         {"1 snapshot final\n", "1: snapshot name 'final' is taken"},
         {"1\n", "1: an event is missing"},
         {"1 press left right\n", "1: press takes B"},
+        {"1 key Enter\n", "1: unknown key 'Enter' (X keysym names as xdotool takes them: "},
+        {"1 keydown A\n", "1: unknown key 'A'"},
+        {"1 keyup\n", "1: keyup takes a NAME"},
+        {"1 key a b\n", "1: key takes a NAME"},
+        {"1 keyup left\n", "1: unknown key 'left'"},
     };
     for (const BadScript &c : cases) {
         host::Script s;
@@ -297,13 +302,62 @@ TEST(Headless, ScriptsParse) {
     EXPECT_EQ(s.events[3].line, 4);
     host::Script d;
     EXPECT_TRUE(host::parse_script(host::demo_script, "default", d, error)) << error;
+
+    // keys by their X keysym names, as set 1 make codes (0xE0 prefix: 0xE0xx)
+    const struct {
+        const char *line;
+        host::Action action;
+        uint16_t key;
+    } keys[] = {
+        {"1 key a", host::Action::Key, 0x1E},          {"1 keydown Shift_L", host::Action::KeyDown, 0x2A},
+        {"1 keyup Shift_R", host::Action::KeyUp, 0x36}, {"1 key Return", host::Action::Key, 0x1C},
+        {"1 key Escape", host::Action::Key, 0x01},     {"1 key space", host::Action::Key, 0x39},
+        {"1 key BackSpace", host::Action::Key, 0x0E},  {"1 key Tab", host::Action::Key, 0x0F},
+        {"1 key 1", host::Action::Key, 0x02},          {"1 key 0", host::Action::Key, 0x0B},
+        {"1 key F1", host::Action::Key, 0x3B},         {"1 key F10", host::Action::Key, 0x44},
+        {"1 key F11", host::Action::Key, 0x57},        {"1 key F12", host::Action::Key, 0x58},
+        {"1 key Left", host::Action::Key, 0xE04B},     {"1 key Right", host::Action::Key, 0xE04D},
+        {"1 key Up", host::Action::Key, 0xE048},       {"1 key Down", host::Action::Key, 0xE050},
+        {"1 key Control_L", host::Action::Key, 0x1D},  {"1 key Control_R", host::Action::Key, 0xE01D},
+        {"1 key Alt_L", host::Action::Key, 0x38},      {"1 key Caps_Lock", host::Action::Key, 0x3A},
+        {"1 key KP_Enter", host::Action::Key, 0xE01C}, {"1 key KP_8", host::Action::Key, 0x48},
+        {"1 key Prior", host::Action::Key, 0xE049},    {"1 key slash", host::Action::Key, 0x35},
+    };
+    for (const auto &k : keys) {
+        host::Script ks;
+        ASSERT_TRUE(host::parse_script(k.line, "S", ks, error)) << k.line << ": " << error;
+        ASSERT_EQ(ks.events.size(), 1u);
+        EXPECT_EQ(ks.events[0].action, k.action) << k.line;
+        EXPECT_EQ(ks.events[0].key, k.key) << k.line;
+    }
+}
+
+// Keys from the script reach the program through the keyboard controller,
+// the BIOS's INT 09h and INT 16h: the words and shift flags keytest prints,
+// a key held over others with keydown and keyup; --mouse and --script are
+// the same option.
+TEST(Headless, ScriptKeysReachTheProgram) {
+    const char *script = "0.5 key a\n0.6 keydown Shift_L\n0.7 key a\n0.8 key 1\n0.9 keyup Shift_L\n"
+                         "1.0 key Up\n1.1 keydown Control_R\n1.2 key c\n1.3 keyup Control_R\n1.4 key F12\n"
+                         "1.5 key KP_Enter\n1.6 key Escape\n";
+    const char *want = "keys\n1E61 0000\n1E41 0002\n0221 0002\n48E0 0000\n2E03 0404\n8600 0000\nE00D 0000\n"
+                       "011B 0000\n";
+    for (const char *option : {"--script", "--mouse"}) {
+        SCOPED_TRACE(option);
+        fs::path file = scratch(std::string("keys-script") + option) / "keys.script";
+        std::ofstream(file) << script;
+        Outcome r = headless(MODEX_KEYTEST, std::string("keys") + option, nullptr,
+                             std::string(option) + " '" + file.string() + "'");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, want);
+    }
 }
 
 // Usage errors: one line naming the option, status 125, nothing run and
 // no output folder.
 TEST(Headless, UsageErrors) {
     for (const char *args : {"--scale 1 --window", "--bogus", "--timeout 0", "--window --headless", "extra",
-                             "--timeout abc", "--timeout 86401", "--out ''", "--mouse ''", "--font ''",
+                             "--timeout abc", "--timeout 86401", "--out ''", "--mouse ''", "--script ''", "--font ''",
                              "--headless --out", "--window --out x", "--headless --scale 3",
                              // seconds read as the scripts read them: a decimal of at most nine places
                              "--timeout 1e2", "--timeout 0.0000000001", "--timeout ' 5'", "--timeout -1",
@@ -401,7 +455,7 @@ TEST(ScriptEnd, OnlyFilesAreScripts) {
         int s = std::system(cmd.c_str());
         EXPECT_EQ(WIFEXITED(s) ? WEXITSTATUS(s) : -1, 125);
         std::string err = slurp(work / "stderr");
-        EXPECT_NE(err.find(c.script.string() + ": cannot read the mouse script: " + c.why), std::string::npos)
+        EXPECT_NE(err.find(c.script.string() + ": cannot read the script: " + c.why), std::string::npos)
             << err;
         EXPECT_FALSE(fs::exists(work / "out"));
     }

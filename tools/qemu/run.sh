@@ -15,6 +15,13 @@
 #                    mode and mode 0x13 at 640x480, text mode at 720x400)
 #   --shot end:FILE  the picture the program leaves, once it has ended
 #   --timeout SEC    give up after SEC seconds (default 60)
+#   --wav FILE       the PC speaker's sound to FILE (QEMU's wav audio back
+#                    end as the machine's pcspk-audiodev)
+#   --keys KEYS      once the program's standard output has its first line,
+#                    each of KEYS (space-separated, QEMU's sendkey names:
+#                    a, shift-a, ret, esc, up, f1, ...) typed through the
+#                    monitor, the next when the output has a line more
+#                    (each wait 10 s at most)
 #   --boot FILE      the boot sector (default QEMUBOOT.BIN beside the program)
 #   --dir DIR        keep the disk, QEMU's log and the raw screendumps in DIR
 #                    (default a temporary folder, removed at the end)
@@ -29,15 +36,17 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../pc.sh"
 
-stdout= timeout=60 boot= dir= quiet=0
+stdout= timeout=60 boot= dir= quiet=0 wav= keys=
 shots=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --stdout|--shot|--timeout|--boot|--dir)
+    --stdout|--shot|--timeout|--wav|--keys|--boot|--dir)
       need_value "$@" ;;&
     --stdout) stdout=$2; shift 2 ;;
     --shot) shots+=("$2"); shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
+    --wav) wav=$2; shift 2 ;;
+    --keys) keys=$2; shift 2 ;;
     --boot) boot=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --quiet) quiet=1; shift ;;
@@ -106,6 +115,7 @@ args=(-nodefaults -machine pc -accel tcg -m 16 -vga std -display none -no-reboot
   -chardev "file,id=stdout,path=$out" -device isa-debugcon,iobase=0xe9,chardev=stdout
   -chardev "file,id=control,path=$control" -device isa-debugcon,iobase=0xea,chardev=control
   -monitor stdio)
+[ -z "$wav" ] || args+=(-audiodev "wav,id=speaker,path=$wav" -machine pcspk-audiodev=speaker)
 # Without a picture to take at the end, the program's exit ends QEMU at once.
 [ -n "$end_shot" ] || args+=(-device isa-debug-exit,iobase=0xf4,iosize=1)
 
@@ -161,6 +171,26 @@ while read -r at file; do
   screendump "$file" || { fail "screendump at $at s failed"; break; }
   say "screenshot at $at s: $file"
 done < <(printf '%s\n' "${timed_shots[@]}" | sort -g)
+
+# the keys, each once the program has answered the one before with a line
+lines() { tr -cd '\n' <"$out" | wc -c; }
+await_lines() {
+  local n=$1
+  for _ in $(seq 200); do
+    [ "$(lines)" -ge "$n" ] && return 0
+    running || return 1
+    sleep 0.05
+  done
+  return 1
+}
+if [ -z "$status" ] && [ -n "$keys" ]; then
+  want=1
+  for key in $keys; do
+    await_lines $want || { fail "the program's output has no line $want within 10 s (before key $key)"; break; }
+    printf 'sendkey %s\n' "$key" >&4
+    want=$((want + 1))
+  done
+fi
 
 # the program's end, or QEMU's, within the timeout
 if [ -z "$status" ]; then

@@ -1,0 +1,65 @@
+#include "keyboard.h"
+
+namespace sim {
+
+void Keyboard::key(uint16_t code, bool down, Stamp when) {
+    if (code & KEY_EXTENDED)
+        pending.push_back(0xE0);
+    pending.push_back(static_cast<uint8_t>((code & 0x7F) | (down ? 0 : 0x80)));
+    send(when);
+}
+
+void Keyboard::send(Stamp when) {
+    if (full || sending || pending.empty())
+        return;
+    output = pending.front();
+    pending.pop_front();
+    full = true;
+    bytes_sent++;
+    if (pic)
+        pic->raise(KEYBOARD_IRQ, when);
+}
+
+void Keyboard::out(uint16_t, uint8_t) {}
+
+void Keyboard::send_later(uint64_t ns) {
+    if (sending || pending.empty() || !scheduler)
+        return;
+    sending = true;
+    scheduler->at_time(ns + keyboard_byte_ns, EventKind::Happening, [this] {
+        sending = false;
+        send(scheduler->running);
+    });
+    if (changed)
+        changed();
+}
+
+uint8_t Keyboard::in(uint16_t port, uint64_t ns) {
+    if (port == KBC_STATUS)
+        return static_cast<uint8_t>(KBC_STATUS_FIXED | (full ? KBC_OUTPUT_FULL : 0));
+    if (full) {
+        full = false;
+        send_later(ns);
+    }
+    return output;
+}
+
+RegisterName keyboard_register_name(const PortAccess &a) {
+    RegisterName r;
+    r.name = a.port == KBC_DATA ? "keyboard data" : a.port == KBC_STATUS ? "keyboard status" : nullptr;
+    return r;
+}
+
+void attach(Keyboard &keyboard, IoTable &io, Scheduler &scheduler, Pic &pic) {
+    keyboard.scheduler = &scheduler;
+    keyboard.pic = &pic;
+    PortHandler h;
+    h.device = &keyboard;
+    h.in = [](void *d, uint16_t port, uint64_t ns) { return static_cast<Keyboard *>(d)->in(port, ns); };
+    h.out = [](void *d, uint16_t port, uint8_t value, uint64_t) { static_cast<Keyboard *>(d)->out(port, value); };
+    h.name = keyboard_register_name;
+    io.attach(KBC_DATA, h);
+    io.attach(KBC_STATUS, h);
+}
+
+} // namespace sim

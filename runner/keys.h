@@ -1,0 +1,26 @@
+// The keys of a US PC keyboard by the names X gives them (the keysym
+// names xdotool takes: a, 1, Return, Escape, space, BackSpace, Tab, Left,
+// F1, Shift_L, KP_Enter, ...) and by the USB usage numbers SDL's scancodes
+// are, each with the make code of scan code set 1 that the keyboard sends
+// for it (KEY_EXTENDED for the grey keys' 0xE0 prefix).
+#ifndef RUNNER_KEYS_H
+#define RUNNER_KEYS_H
+
+#include <stdint.h>
+#include <string>
+
+namespace host {
+
+// The key named name: its make code, or 0 when no key has that name.
+uint16_t key_by_name(const std::string &name);
+
+// The key with USB usage number usage (an SDL_Scancode), or 0 for a key
+// the PC keyboard does not have.
+uint16_t key_by_usage(int usage);
+
+// A few of the names, for messages.
+extern const char *const key_name_examples;
+
+} // namespace host
+
+#endif

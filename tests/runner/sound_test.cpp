@@ -1,0 +1,152 @@
+// The PC speaker's sound as the runner writes it: tones' WAV against the
+// virtual times of its port writes (from the trace) and the tones' counts.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+fs::path scratch(const std::string &name) {
+    fs::path d = fs::temp_directory_path() / ("modex-sound-test-" + std::to_string(getpid())) / name;
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+int run(const std::string &cmd) {
+    int s = std::system(cmd.c_str());
+    return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+}
+
+struct Wav {
+    uint32_t rate = 0;
+    std::vector<int16_t> samples;
+};
+
+uint32_t le(const std::string &b, size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; i--)
+        v = v << 8 | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+// A 16-bit mono PCM WAV with its 44-byte header.
+::testing::AssertionResult read_wav(const fs::path &p, Wav &w) {
+    std::string b = slurp(p);
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") || b.compare(8, 8, "WAVEfmt ") || b.compare(36, 4, "data"))
+        return ::testing::AssertionFailure() << p << " is not a WAV file";
+    if (le(b, 20, 2) != 1 || le(b, 22, 2) != 1 || le(b, 34, 2) != 16)
+        return ::testing::AssertionFailure() << p << " is not 16-bit mono PCM";
+    if (le(b, 4, 4) != b.size() - 8 || le(b, 40, 4) != b.size() - 44)
+        return ::testing::AssertionFailure() << p << ": the sizes in the header are not the file's";
+    w.rate = le(b, 24, 4);
+    for (size_t i = 44; i + 1 < b.size(); i += 2)
+        w.samples.push_back(static_cast<int16_t>(le(b, i, 2)));
+    return ::testing::AssertionSuccess();
+}
+
+// The times of the rising edges, in seconds: a sample after silence holds
+// the share of its interval after the edge.
+std::vector<double> rising_edges(const Wav &w) {
+    int16_t top = 0;
+    for (int16_t s : w.samples)
+        top = std::max(top, s);
+    std::vector<double> out;
+    for (size_t i = 0; i < w.samples.size(); i++)
+        if (w.samples[i] > 0 && (i == 0 || w.samples[i - 1] == 0))
+            out.push_back((static_cast<double>(i) + 1.0 - static_cast<double>(w.samples[i]) / top) / w.rate);
+    return out;
+}
+
+// tones: 440 Hz for 0.5 s, nothing for 0.25 s, 1,000 Hz for 0.25 s. Each
+// tone's rising edges lie at its start (the virtual time of its port 0x61
+// write in the trace) plus whole periods of its count, within 1 ms, none
+// outside the tone; its frequency from first to last edge within 0.5 %;
+// silence between and after. --mute writes no WAV.
+TEST(Sound, TonesWavMatchesTheVirtualTimes) {
+    fs::path work = scratch("tones");
+    std::string cmd = std::string("timeout 120 ") + MODEX_TONES + " --headless --out '" + (work / "out").string() +
+                      "' --trace '" + (work / "trace").string() + "' --trace-only ports 2>'" +
+                      (work / "stderr").string() + "'";
+    ASSERT_EQ(run(cmd), 0) << slurp(work / "stderr");
+    // the speaker's switches, from the trace: on, off, on, off
+    std::vector<double> at;
+    std::istringstream trace(slurp(work / "trace"));
+    for (std::string line; std::getline(trace, line);)
+        if (line.find("\tout8\t61\t") != std::string::npos)
+            at.push_back(std::stod(line.substr(0, line.find('\t'))) / 1e6);
+    ASSERT_EQ(at.size(), 4u) << slurp(work / "trace");
+    EXPECT_NEAR(at[1] - at[0], 0.5, 0.001);
+    EXPECT_NEAR(at[2] - at[1], 0.25, 0.001);
+    EXPECT_NEAR(at[3] - at[2], 0.25, 0.001);
+
+    Wav w;
+    ASSERT_TRUE(read_wav(work / "out" / "tones.wav", w));
+    EXPECT_EQ(w.rate, 44100u);
+    EXPECT_NEAR(static_cast<double>(w.samples.size()) / w.rate, at[3], 0.001) << "the run's length";
+    std::vector<double> edges = rising_edges(w);
+    struct Tone {
+        double hz;
+        uint16_t count;
+        double on, off;
+    } tones[] = {{440, 1193182 / 440, at[0], at[1]}, {1000, 1193182 / 1000, at[2], at[3]}};
+    size_t used = 0;
+    for (const Tone &t : tones) {
+        SCOPED_TRACE(t.hz);
+        double period = t.count / 1193182.0;
+        std::vector<double> mine;
+        for (double e : edges)
+            if (e >= t.on - 0.001 && e < t.off + 0.001)
+                mine.push_back(e);
+        used += mine.size();
+        ASSERT_GT(mine.size(), 10u);
+        EXPECT_EQ(mine.size(), static_cast<size_t>(std::ceil((t.off - t.on) / period))) << "one edge a period";
+        for (size_t k = 0; k < mine.size(); k++)
+            ASSERT_NEAR(mine[k], t.on + static_cast<double>(k) * period, 0.001) << "edge " << k;
+        double hz = static_cast<double>(mine.size() - 1) / (mine.back() - mine.front());
+        EXPECT_NEAR(hz, t.hz, t.hz * 0.005);
+    }
+    EXPECT_EQ(used, edges.size()) << "no edge outside the tones";
+    for (size_t i = 0; i < w.samples.size(); i++) {
+        double t = static_cast<double>(i) / w.rate;
+        bool silent = (t > at[1] + 0.001 && t < at[2] - 0.001) || t > at[3] + 0.001 || t < at[0] - 0.001;
+        if (silent) {
+            ASSERT_EQ(w.samples[i], 0) << "sample " << i << " at " << t << " s";
+        }
+    }
+
+    fs::path muted = scratch("muted");
+    ASSERT_EQ(run(std::string("timeout 120 ") + MODEX_TONES + " --headless --mute --out '" + muted.string() +
+                  "' 2>/dev/null"),
+              0);
+    EXPECT_FALSE(fs::exists(muted / "tones.wav"));
+}
+
+// A program that never sounds gets no WAV.
+TEST(Sound, NoSoundNoWav) {
+    fs::path work = scratch("silent");
+    ASSERT_EQ(run(std::string("timeout 120 ") + MODEX_HELLO + " --headless --out '" + work.string() + "' 2>/dev/null"),
+              0);
+    EXPECT_TRUE(fs::exists(work / "hello.gif"));
+    EXPECT_FALSE(fs::exists(work / "hello.wav"));
+}
+
+} // namespace
