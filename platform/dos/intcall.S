@@ -1,11 +1,14 @@
 // Software interrupts with a register block, for int86() (pc_machine.h).
-// The interrupt number is encoded in the instruction, so there is an entry
-// for every number, 3 bytes each at dos_int_entries + 3 * N: `int N` (the
-// two-byte form, also for 3) and a near return.
+// The interrupt number is encoded in the instruction, so each call writes
+// its own `int N` and a near return on the stack and calls them there: the
+// stack is in the program's segment (CS = SS), and a copy of its own for
+// each call keeps an interrupt handler's int86() from changing the number
+// of a call it interrupted. The near call that reaches the copy is a jump,
+// which a 386 or 486 needs before it runs freshly written code.
 //
-// dos_intcall(entry, regs), arguments in EAX and EDX as the compiled code
+// dos_intcall(intno, regs), arguments in EAX and EDX as the compiled code
 // passes them: loads AX, BX, CX, DX, SI, DI, ES and DS from the block,
-// calls the entry, and stores the eight registers and the FLAGS word the
+// calls `int intno`, and stores the eight registers and the FLAGS word the
 // interrupt left back. The block's address stays on the stack across the
 // call, since the interrupt may change every register; DS is the
 // program's again (from SS, which is) before the block is written. EBX,
@@ -15,15 +18,7 @@
         .code16
 
         .text
-        .globl dos_int_entries, dos_intcall
-dos_int_entries:
-        .set n, 0
-        .rept 256
-        .byte 0xCD, n                  // int $n
-        retw
-        .set n, n + 1
-        .endr
-
+        .globl dos_intcall
 dos_intcall:
         pushl %ebp
         pushl %ebx
@@ -33,7 +28,11 @@ dos_intcall:
         pushw %ds
         pushw %es
         pushl %edx                     // the block
-        movw %ax, %bp
+        pushw $0x90C3                  // ret (and a nop to fill the word)
+        movb %al, %ah
+        movb $0xCD, %al
+        pushw %ax                      // int $intno
+        movw %sp, %bp                  // the copy, at the top of the stack
         movw %dx, %bx
         movw 12(%bx), %es
         movw 0(%bx), %ax
@@ -49,7 +48,7 @@ dos_intcall:
         pushw %ds
         pushw %ss
         popw %ds                       // the program's segment again
-        xchgl %ebx, 4(%esp)            // the block back, the interrupt's BX kept
+        xchgl %ebx, 8(%esp)            // the block back, the interrupt's BX kept
         movw %ax, 0(%bx)
         movw %cx, 4(%bx)
         movw %dx, 6(%bx)
@@ -58,6 +57,7 @@ dos_intcall:
         movw %es, 12(%bx)
         popw 14(%bx)
         popw 16(%bx)
+        popl %eax                      // the copy of the instructions
         popl %eax
         movw %ax, 2(%bx)
         popw %es

@@ -1,7 +1,7 @@
 // platform/pc.h on a real-mode PC, the services compiled into every caller:
 // ports, far memory, block stores and the interrupt flag, each one
-// instruction or a few of inline assembly, and int86(), which picks the
-// interrupt's entry in intcall.S's table. delay(), writeout(), exitprogram() and
+// instruction or a few of inline assembly, and int86(), a call of
+// intcall.S's dos_intcall. delay(), writeout(), exitprogram() and
 // farhandler() are functions in pc.cpp.
 //
 // Segment registers. The compiled code keeps DS = ES = SS = CS. GS holds
@@ -129,16 +129,13 @@ constexpr uint16_t DOS_GS_SEGMENT = 0xA000;
 
 extern "C" {
 // `int N` and a near return for every N, 3 bytes each (intcall.S).
-extern const char dos_int_entries[];
-// The register block in, the entry at that offset called, the block out
-// with the FLAGS word the interrupt left (intcall.S).
-void dos_intcall(uint16_t entry, REGS *regs);
+// The register block in, `int intno` made, the block out with the FLAGS
+// word the interrupt left (intcall.S).
+void dos_intcall(uint16_t intno, REGS *regs);
 }
 
-// The interrupt number is encoded in the instruction: the call goes to the
-// entry of intno in the table.
 [[gnu::always_inline]] inline void int86(uint8_t intno, REGS *regs) {
-    dos_intcall(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dos_int_entries) + 3u * intno), regs);
+    dos_intcall(intno, regs);
 }
 
 // The points where a handler's work meets the main line's: every memory
