@@ -20,7 +20,10 @@ bool backwards(uint16_t soff, uint16_t sx, uint16_t doff, uint16_t dx) {
 }
 
 // Same alignment: each byte column through the latches, the Map Mask
-// written where it changes.
+// written where it changes. A row is up to three runs of one mask each
+// (the first byte column, the middle ones, the last), neighbours of the
+// same mask joined; each run is one block copy. Rows of the full width in
+// one mask lie end to end: the rectangle is then one run.
 void latchcopy(int16_t sx, int16_t sy, uint16_t spage, int16_t width, int16_t height, int16_t dx, int16_t dy,
                uint16_t dpage) {
     uint16_t src = pixoffset(sx, sy, spage), dst = pixoffset(dx, dy, dpage);
@@ -30,31 +33,60 @@ void latchcopy(int16_t sx, int16_t sy, uint16_t spage, int16_t width, int16_t he
     if (n == 0)
         lm &= rm;
     bool back = backwards(src, static_cast<uint16_t>(sx), dst, static_cast<uint16_t>(dx));
+    uint8_t masks[3];
+    uint16_t lens[3];
+    uint16_t runs = 0;
+    auto add = [&](uint8_t m, uint16_t len) {
+        if (runs > 0 && masks[runs - 1] == m) {
+            lens[runs - 1] = static_cast<uint16_t>(lens[runs - 1] + len);
+        } else {
+            masks[runs] = m;
+            lens[runs] = len;
+            runs++;
+        }
+    };
+    add(lm, 1);
+    if (n >= 2)
+        add(ALL_PLANES, static_cast<uint16_t>(n - 1));
+    if (n >= 1)
+        add(rm, 1);
+    uint16_t rows = static_cast<uint16_t>(height);
+    if (runs == 1 && n == 79 && rows <= 0xFFFF / 80) {
+        lens[0] = static_cast<uint16_t>(80 * rows);
+        rows = 1;
+    }
     outport(GC_INDEX, WRITE_MODE_1);
     outportb(SEQ_INDEX, SEQ_MAP_MASK);
     uint16_t mask = 0x100;  // none written yet
-    int16_t step = back ? -1 : 1;
-    int16_t rowstep = back ? -80 : 80;
     if (back) {
+        // from the last byte of the last row, each row from its right end
         src = static_cast<uint16_t>(src + (height - 1) * 80 + n);
         dst = static_cast<uint16_t>(dst + (height - 1) * 80 + n);
-    }
-    for (int16_t r = 0; r < height; r++) {
-        uint16_t s = src, d = dst;
-        for (uint16_t k = 0; k <= n; k++) {
-            uint16_t j = back ? static_cast<uint16_t>(n - k) : k;  // byte column
-            uint8_t m = j == 0 ? lm : j == n ? rm : 0x0F;
-            if (m != mask) {
-                outportb(SEQ_DATA, m);
-                mask = m;
+        for (; rows; rows--, src = static_cast<uint16_t>(src - 80), dst = static_cast<uint16_t>(dst - 80)) {
+            uint16_t s = src, d = dst;
+            for (uint16_t i = runs; i-- > 0;) {
+                if (masks[i] != mask) {
+                    outportb(SEQ_DATA, masks[i]);
+                    mask = masks[i];
+                }
+                movedataback(VIDEO_SEG, s, VIDEO_SEG, d, lens[i]);
+                s = static_cast<uint16_t>(s - lens[i]);
+                d = static_cast<uint16_t>(d - lens[i]);
             }
-            peekb(VIDEO_SEG, s);    // the four planes into the latches
-            pokeb(VIDEO_SEG, d, 0);  // latches to the enabled planes
-            s = static_cast<uint16_t>(s + step);
-            d = static_cast<uint16_t>(d + step);
         }
-        src = static_cast<uint16_t>(src + rowstep);
-        dst = static_cast<uint16_t>(dst + rowstep);
+    } else {
+        for (; rows; rows--, src = static_cast<uint16_t>(src + 80), dst = static_cast<uint16_t>(dst + 80)) {
+            uint16_t s = src, d = dst;
+            for (uint16_t i = 0; i < runs; i++) {
+                if (masks[i] != mask) {
+                    outportb(SEQ_DATA, masks[i]);
+                    mask = masks[i];
+                }
+                movedata(VIDEO_SEG, s, VIDEO_SEG, d, lens[i]);
+                s = static_cast<uint16_t>(s + lens[i]);
+                d = static_cast<uint16_t>(d + lens[i]);
+            }
+        }
     }
     outport(GC_INDEX, WRITE_MODE_0);
 }

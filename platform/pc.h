@@ -51,6 +51,14 @@ void poke(uint16_t seg, uint16_t off, uint16_t value);
 void fillb(uint16_t seg, uint16_t off, uint8_t value, uint16_t count);
 void fillw(uint16_t seg, uint16_t off, uint16_t value, uint16_t count);
 
+// Block copy as one run (rep movsb): count times a byte read of
+// srcseg:srcoff and its write to dstseg:dstoff, both offsets ascending
+// (movedata) or descending (movedataback, from the run's last bytes down).
+// Each offset wraps in its segment. Through the VGA's latches in write
+// mode 1 each read and write moves four planes.
+void movedata(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, uint16_t count);
+void movedataback(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, uint16_t count);
+
 // Software interrupt INT intno, for any number, with a register block, in
 // and out.
 void int86(uint8_t intno, REGS *regs);

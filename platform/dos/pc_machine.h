@@ -1,5 +1,5 @@
 // platform/pc.h on a real-mode PC, the services compiled into every caller:
-// ports, far memory, block stores and the interrupt flag, each one
+// ports, far memory, block stores and copies and the interrupt flag, each one
 // instruction or a few of inline assembly, and int86(), a call of
 // intcall.S's dos_intcall. delay(), writeout(), exitprogram() and
 // farhandler() are functions in pc.cpp.
@@ -100,6 +100,8 @@ constexpr uint16_t DOS_GS_SEGMENT = 0xA000;
 
 // The string stores count in CX and step DI: a run that reaches the end
 // of the segment wraps to its start. ES is the compiler's again after.
+// The segment comes in a register: a stack operand would be addressed
+// through SP, which the push of ES has moved.
 #define DOS_FILL(STOS)                                                                  \
     do {                                                                                \
         if (__builtin_constant_p(seg) && seg == DOS_GS_SEGMENT)                         \
@@ -114,7 +116,7 @@ constexpr uint16_t DOS_GS_SEGMENT = 0xA000;
                          "movw %[seg], %%es\n\t" STOS "\n\t"                            \
                          "popw %%es"                                                    \
                          : "+D"(off), "+c"(count)                                       \
-                         : [seg] "rm"(seg), "a"(value));                                \
+                         : [seg] "r"(seg), "a"(value));                                \
     } while (0)
 
 [[gnu::always_inline]] inline void fillb(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
@@ -126,6 +128,55 @@ constexpr uint16_t DOS_GS_SEGMENT = 0xA000;
 }
 
 #undef DOS_FILL
+
+// The string copy reads through GS when the source segment is the
+// constant GS holds, else through FS loaded with it; it writes through
+// ES, loaded for it and put back after. Count in CX, SI and DI step: a
+// run that reaches the end of a segment wraps to its start. A descending
+// run sets the direction flag for the copy and clears it again, as the
+// compiled code expects it. Segments come in registers, as for the block
+// stores.
+#define DOS_MOVE(MOVS)                                                                       \
+    do {                                                                                     \
+        if (__builtin_constant_p(srcseg) && srcseg == DOS_GS_SEGMENT) {                      \
+            if (__builtin_constant_p(dstseg) && dstseg == DOS_GS_SEGMENT)                    \
+                asm volatile("pushw %%es\n\t"                                                 \
+                             "pushw %%gs\n\t"                                                 \
+                             "popw %%es\n\t" MOVS("%%gs") "\n\t"                             \
+                             "popw %%es"                                                     \
+                             : "+S"(srcoff), "+D"(dstoff), "+c"(count));                     \
+            else                                                                             \
+                asm volatile("pushw %%es\n\t"                                                 \
+                             "movw %[dseg], %%es\n\t" MOVS("%%gs") "\n\t"                    \
+                             "popw %%es"                                                     \
+                             : "+S"(srcoff), "+D"(dstoff), "+c"(count)                       \
+                             : [dseg] "r"(dstseg));                                         \
+        } else {                                                                             \
+            asm volatile("pushw %%es\n\t"                                                     \
+                         "movw %[sseg], %%fs\n\t"                                             \
+                         "movw %[dseg], %%es\n\t" MOVS("%%fs") "\n\t"                        \
+                         "popw %%es"                                                         \
+                         : "+S"(srcoff), "+D"(dstoff), "+c"(count)                           \
+                         : [sseg] "r"(srcseg), [dseg] "r"(dstseg));                        \
+        }                                                                                    \
+    } while (0)
+
+#define DOS_MOVSB_UP(SRC) "rep movsb " SRC ":(%%si), %%es:(%%di)"
+#define DOS_MOVSB_DOWN(SRC) "std\n\trep movsb " SRC ":(%%si), %%es:(%%di)\n\tcld"
+
+[[gnu::always_inline]] inline void movedata(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff,
+                                            uint16_t count) {
+    DOS_MOVE(DOS_MOVSB_UP);
+}
+
+[[gnu::always_inline]] inline void movedataback(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg,
+                                                uint16_t dstoff, uint16_t count) {
+    DOS_MOVE(DOS_MOVSB_DOWN);
+}
+
+#undef DOS_MOVSB_UP
+#undef DOS_MOVSB_DOWN
+#undef DOS_MOVE
 
 extern "C" {
 // `int N` and a near return for every N, 3 bytes each (intcall.S).

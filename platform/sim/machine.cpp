@@ -333,6 +333,38 @@ void Machine::check_answered(uint16_t port, bool write) {
         unanswered(port, write, program_calls.at(0));
 }
 
+// Like the block store: the pairs before anything may fall due made at
+// once, each access counted, charged and traced in its order; the pair
+// at which something may be due goes the ordinary way.
+void Machine::copy8(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, uint16_t count,
+                    bool down) {
+    uint16_t step_by = down ? 0xFFFF : 1;
+    uint32_t done = 0;
+    while (done < count) {
+        uint64_t n = std::min<uint64_t>(quiet_accesses() / 2, count - done);
+        if (n == 0) {
+            write8(dstseg, dstoff, read8(srcseg, srcoff));
+            srcoff = static_cast<uint16_t>(srcoff + step_by);
+            dstoff = static_cast<uint16_t>(dstoff + step_by);
+            done++;
+            continue;
+        }
+        for (uint64_t k = 0; k < n; k++) {
+            uint8_t v = raw_read(physical(srcseg, srcoff));
+            clock.ns += clock.access_ns;
+            note({Op::Read8, false, -1, srcseg, srcoff, v, 0});
+            raw_write(physical(dstseg, dstoff), v);
+            clock.ns += clock.access_ns;
+            note({Op::Write8, false, -1, dstseg, dstoff, v, 0});
+            srcoff = static_cast<uint16_t>(srcoff + step_by);
+            dstoff = static_cast<uint16_t>(dstoff + step_by);
+        }
+        accesses += 2 * n;
+        entries_since_access = 0;
+        done += static_cast<uint32_t>(n);
+    }
+}
+
 void Machine::out8(uint16_t port, uint8_t value) {
     step();
     check_answered(port, true);

@@ -108,6 +108,10 @@ struct Machine {
     // and a point where an interrupt can come in, as rep stosb (stosw).
     void fill8(uint16_t seg, uint16_t off, uint8_t value, uint16_t count);
     void fill16(uint16_t seg, uint16_t off, uint16_t value, uint16_t count);
+    // count byte reads, each followed by the write of its byte, at
+    // ascending offsets (descending when down), as rep movsb: every access
+    // traced and a point where an interrupt can come in.
+    void copy8(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, uint16_t count, bool down);
 
     // A function entry of the program: no access, but it costs an access's
     // time and lets due interrupts in; the idle_entries-th in a row moves

@@ -15,6 +15,13 @@ void poke(uint16_t seg, uint16_t off, uint16_t value) { sim::pc().write16(seg, o
 void fillb(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) { sim::pc().fill8(seg, off, value, count); }
 void fillw(uint16_t seg, uint16_t off, uint16_t value, uint16_t count) { sim::pc().fill16(seg, off, value, count); }
 
+void movedata(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, uint16_t count) {
+    sim::pc().copy8(srcseg, srcoff, dstseg, dstoff, count, false);
+}
+void movedataback(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, uint16_t count) {
+    sim::pc().copy8(srcseg, srcoff, dstseg, dstoff, count, true);
+}
+
 void int86(uint8_t intno, REGS *regs) { sim::pc().interrupt(intno, *regs); }
 
 void disable() { sim::pc().set_interrupt_flag(false); }

@@ -117,6 +117,27 @@ void memorycases() {
     check("fillw count", peek(seg, 0x0002), 0x5555);
     fillb(seg, 0x0100, 0x77, 0);
     check("fillb of nothing", peekb(seg, 0x0100), 0x00);
+
+    // block copies: between segments, each offset wrapping in its own,
+    // up and down; overlapping runs see the bytes the copy wrote
+    for (uint16_t i = 0; i < 8; i++)
+        pokeb(seg, static_cast<uint16_t>(0x0200 + i), static_cast<uint8_t>(0x10 + i));
+    uint16_t other = static_cast<uint16_t>(seg + 0x1000);
+    movedata(seg, 0x0200, other, 0xFFFC, 8);
+    check("movedata wraps", static_cast<uint32_t>(peek(other, 0xFFFC)) << 16 | peek(other, 0x0002), 0x11101716);
+    pokeb(seg, 0xFFF9, 0xEE);
+    movedataback(other, 0x0003, seg, 0x0001, 8);  // both from their last byte down across the wrap
+    check("movedataback wraps", static_cast<uint32_t>(peek(seg, 0xFFFA)) << 16 | peek(seg, 0x0000), 0x11101716);
+    check("movedataback count", peekb(seg, 0xFFF9), 0xEE);
+    movedata(seg, 0x0200, seg, 0x0201, 4);  // the first byte carried along
+    check("movedata overlapping", static_cast<uint32_t>(peek(seg, 0x0200)) << 16 | peek(seg, 0x0202), 0x10101010);
+    uint16_t f = flags();
+    check("movedataback leaves the direction flag clear", f & 0x0400, 0);
+    uint16_t es;
+    asm volatile("movw %%es, %[es]" : [es] "=r"(es));
+    check("block copies keep ES", es, ownsegment());
+    movedata(seg, 0x0400, other, 0x0400, 0);
+    check("movedata of nothing", peekb(other, 0x0400), 0x00);
 }
 
 void interruptcases() {
