@@ -1,28 +1,107 @@
 #include "graphics/modex.h"
 
+#include "platform/pc.h"
+
 // The line's working values, in the order the set-up fills them.
 int16_t deltax, revx, deltay, revy, minorpos, majorpos, majorend, errmag, errneg, errinc, errdec,
     samedir;
 
+namespace {
+
+// The walk's state: the error as magnitude and sign (errmag, errneg), the
+// pixel's plane as the Map Mask word and its offset as the row's and the
+// column's parts, each moved on by the step instead of computed anew.
+struct Walk {
+    int16_t mag;
+    int16_t neg;
+    uint16_t plane;   // (1 << (x & 3)) << 8 | SEQ_MAP_MASK
+    uint16_t column;  // (uint16_t)x >> 2
+    uint16_t row;     // (uint16_t)y * 80 + page
+};
+
 // Error update after a pixel with a minor step: the error falls by errdec.
-static inline void stepped() {
-    if (errmag < errdec) {
-        errmag = static_cast<int16_t>(errdec - errmag);
-        errneg = 1;
+inline void stepped(Walk &w, int16_t dec) {
+    if (w.mag < dec) {
+        w.mag = static_cast<int16_t>(dec - w.mag);
+        w.neg = 1;
     } else {
-        errmag = static_cast<int16_t>(errmag - errdec);
+        w.mag = static_cast<int16_t>(w.mag - dec);
     }
 }
 
 // Error update after a pixel without a minor step: the error rises by errinc.
-static inline void held() {
-    if (errmag < errinc) {
-        errmag = static_cast<int16_t>(errinc - errmag);
-        errneg = 0;
+inline void held(Walk &w, int16_t inc) {
+    if (w.mag < inc) {
+        w.mag = static_cast<int16_t>(inc - w.mag);
+        w.neg = 0;
     } else {
-        errmag = static_cast<int16_t>(errmag - errinc);
+        w.mag = static_cast<int16_t>(w.mag - inc);
     }
 }
+
+uint16_t planeword(int16_t x) { return static_cast<uint16_t>((1u << (x & 3)) << 8 | SEQ_MAP_MASK); }
+uint16_t columnof(int16_t x) { return static_cast<uint16_t>(static_cast<uint16_t>(x) >> 2); }
+
+// Pixels majorpos..majorend along x, y moving by ystep (+1 or -1) where
+// the error says; down (ystep -1) steps only on an error above zero.
+// xputpix's accesses for each pixel.
+template <int16_t ystep>
+void walkx(uint16_t page, uint8_t c) {
+    int16_t x = majorpos, y = minorpos;
+    Walk w = {errmag, errneg, planeword(x), columnof(x), static_cast<uint16_t>(static_cast<uint16_t>(y) * 80u + page)};
+    constexpr uint16_t rowstep = static_cast<uint16_t>(ystep * 80);
+    int16_t dec = errdec, inc = errinc;
+    for (uint16_t n = static_cast<uint16_t>(majorend - x + 1); n != 0; n--) {
+        outport(SEQ_INDEX, w.plane);
+        pokeb(VIDEO_SEG, static_cast<uint16_t>(w.row + w.column), c);
+        x++;
+        w.plane = static_cast<uint16_t>(w.plane + (w.plane & 0xFF00));  // the next plane
+        if (w.plane >= 0x1000) {
+            w.plane = planeword(x);
+            w.column = columnof(x);
+        }
+        if (w.neg == 0 && (ystep > 0 || w.mag != 0)) {
+            y = static_cast<int16_t>(y + ystep);
+            w.row = static_cast<uint16_t>(w.row + rowstep);
+            stepped(w, dec);
+        } else {
+            held(w, inc);
+        }
+    }
+    majorpos = x;
+    minorpos = y;
+    errmag = w.mag;
+    errneg = w.neg;
+}
+
+// Pixels majorpos..majorend along y, x moving by xstep where the error
+// says, as walkx.
+template <int16_t xstep>
+void walky(uint16_t page, uint8_t c) {
+    int16_t y = majorpos, x = minorpos;
+    Walk w = {errmag, errneg, planeword(x), columnof(x), static_cast<uint16_t>(static_cast<uint16_t>(y) * 80u + page)};
+    int16_t dec = errdec, inc = errinc;
+    for (uint16_t n = static_cast<uint16_t>(majorend - y + 1); n != 0; n--) {
+        outport(SEQ_INDEX, w.plane);
+        pokeb(VIDEO_SEG, static_cast<uint16_t>(w.row + w.column), c);
+        y++;
+        w.row = static_cast<uint16_t>(w.row + 80);
+        if (w.neg == 0 && (xstep > 0 || w.mag != 0)) {
+            x = static_cast<int16_t>(x + xstep);
+            w.plane = planeword(x);
+            w.column = columnof(x);
+            stepped(w, dec);
+        } else {
+            held(w, inc);
+        }
+    }
+    majorpos = y;
+    minorpos = x;
+    errmag = w.mag;
+    errneg = w.neg;
+}
+
+} // namespace
 
 void xline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t page, uint16_t color) {
     if (x1 > x2) {
@@ -71,49 +150,15 @@ void xline(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t page, uint16
     if (majorend == INT16_MAX)
         return;
 
-    if (xmajor && samedir) {
-        while (majorpos <= majorend) {
-            xputpix(majorpos, minorpos, page, color);
-            majorpos++;
-            if (errneg == 0) {
-                minorpos++;
-                stepped();
-            } else {
-                held();
-            }
-        }
-    } else if (xmajor) {
-        while (majorpos <= majorend) {
-            xputpix(majorpos, minorpos, page, color);
-            majorpos++;
-            if (errneg == 0 && errmag != 0) {
-                minorpos--;
-                stepped();
-            } else {
-                held();
-            }
-        }
-    } else if (samedir) {
-        while (majorpos <= majorend) {
-            xputpix(minorpos, majorpos, page, color);
-            majorpos++;
-            if (errneg == 0) {
-                minorpos++;
-                stepped();
-            } else {
-                held();
-            }
-        }
-    } else {
-        while (majorpos <= majorend) {
-            xputpix(minorpos, majorpos, page, color);
-            majorpos++;
-            if (errneg == 0 && errmag != 0) {
-                minorpos--;
-                stepped();
-            } else {
-                held();
-            }
-        }
-    }
+    if (majorpos > majorend)
+        return;
+    uint8_t c = static_cast<uint8_t>(color);
+    if (xmajor && samedir)
+        walkx<1>(page, c);
+    else if (xmajor)
+        walkx<-1>(page, c);
+    else if (samedir)
+        walky<1>(page, c);
+    else
+        walky<-1>(page, c);
 }

@@ -2,6 +2,15 @@
 
 #include "platform/pc.h"
 
+namespace {
+
+// Graphics Mode values: mode 0x13's 256-colour shift with write mode 1
+// (latches to the planes the Map Mask enables) and with write mode 0.
+constexpr uint16_t WRITE_MODE_1 = 0x4105;
+constexpr uint16_t WRITE_MODE_0 = 0x4005;
+
+} // namespace
+
 void xstoremasked(const Bitmap *bitmap, uint16_t offset, uint16_t align, uint8_t *masks, StoredBitmap *stored) {
     align &= 3;
     int16_t w = bitmap->width > 0 ? bitmap->width : 0, h = bitmap->height > 0 ? bitmap->height : 0;
@@ -39,25 +48,29 @@ void xstoremasked(const Bitmap *bitmap, uint16_t offset, uint16_t align, uint8_t
 }
 
 void xputstored(int16_t x, int16_t y, const StoredBitmap *stored, uint16_t page) {
-    if (stored->cols == 0 || stored->height <= 0)
+    uint16_t cols = stored->cols;
+    int16_t rows = stored->height;
+    if (cols == 0 || rows <= 0)
         return;
-    outport(GC_INDEX, 0x4105);  // write mode 1: latches to the planes the Map Mask enables
+    outport(GC_INDEX, WRITE_MODE_1);
     outportb(SEQ_INDEX, SEQ_MAP_MASK);
-    uint16_t mask = 0x100;  // none written yet
+    uint8_t mask = 0;  // none written yet: a byte with pixels has planes
     uint16_t src = stored->offset;
+    uint16_t dst = pixoffset(x, y, page);
+    uint16_t skip = static_cast<uint16_t>(80 - cols);  // from a row's end to the next row's start
     const uint8_t *m = stored->masks;
-    for (int16_t r = 0; r < stored->height; r++) {
-        uint16_t dst = pixoffset(x, static_cast<int16_t>(y + r), page);
-        for (uint16_t k = 0; k < stored->cols; k++, src++, dst++, m++) {
-            if (*m == 0)
+    for (; rows > 0; rows--, dst = static_cast<uint16_t>(dst + skip)) {
+        for (uint16_t k = cols; k != 0; k--, src++, dst++, m++) {
+            uint8_t planes = *m;
+            if (planes == 0)
                 continue;
-            if (*m != mask) {
-                outportb(SEQ_DATA, *m);
-                mask = *m;
+            if (planes != mask) {
+                outportb(SEQ_DATA, planes);
+                mask = planes;
             }
             peekb(VIDEO_SEG, src);     // the stored byte into the latches
             pokeb(VIDEO_SEG, dst, 0);  // latches to the planes of its pixels
         }
     }
-    outport(GC_INDEX, 0x4005);  // write mode 0
+    outport(GC_INDEX, WRITE_MODE_0);
 }

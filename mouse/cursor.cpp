@@ -42,18 +42,18 @@ int16_t rowstaken() { return visrows < maxrows ? visrows : maxrows; }
 
 // Screen block to SAVEAREA (save) or back (restore), all four planes at a
 // time: Bit Mask 0 makes every write store the latches the read loaded.
-// Neither stops at the right edge of the screen.
+// A row is one block copy, byte by byte from the left. Neither stops at
+// the right edge of the screen.
 void copyblock(bool save) {
-    int16_t rows = rowstaken(), cols = savecols;
+    int16_t rows = rowstaken();
+    uint16_t cols = static_cast<uint16_t>(savecols);
     uint16_t screen = saveofs, area = SAVEAREA;
-    for (int16_t r = 0; r < rows; r++, screen = static_cast<uint16_t>(screen + 80))
-        for (int16_t c = 0; c < cols; c++, area++) {
-            uint16_t at = static_cast<uint16_t>(screen + c);
-            if (save)
-                pokeb(VIDEO_SEG, area, peekb(VIDEO_SEG, at));
-            else
-                pokeb(VIDEO_SEG, at, peekb(VIDEO_SEG, area));
-        }
+    for (int16_t r = 0; r < rows; r++, screen = static_cast<uint16_t>(screen + 80), area = static_cast<uint16_t>(area + cols)) {
+        if (save)
+            movedata(VIDEO_SEG, screen, VIDEO_SEG, area, cols);
+        else
+            movedata(VIDEO_SEG, area, VIDEO_SEG, screen, cols);
+    }
 }
 
 // The colour into the planes of one byte: the Map Mask takes the group,
