@@ -8,97 +8,106 @@ int16_t deltax, revx, deltay, revy, minorpos, majorpos, majorend, errmag, errneg
 
 namespace {
 
-// The walk's state: the error as magnitude and sign (errmag, errneg), the
-// pixel's plane as the Map Mask word and its offset as the row's and the
-// column's parts, each moved on by the step instead of computed anew.
-struct Walk {
-    int16_t mag;
-    int16_t neg;
-    uint16_t plane;   // (1 << (x & 3)) << 8 | SEQ_MAP_MASK
-    uint16_t column;  // (uint16_t)x >> 2
-    uint16_t row;     // (uint16_t)y * 80 + page
-};
-
 // Error update after a pixel with a minor step: the error falls by errdec.
-inline void stepped(Walk &w, int16_t dec) {
-    if (w.mag < dec) {
-        w.mag = static_cast<int16_t>(dec - w.mag);
-        w.neg = 1;
+inline void stepped(int16_t &mag, int16_t &neg, int16_t dec) {
+    if (mag < dec) {
+        mag = static_cast<int16_t>(dec - mag);
+        neg = 1;
     } else {
-        w.mag = static_cast<int16_t>(w.mag - dec);
+        mag = static_cast<int16_t>(mag - dec);
     }
 }
 
 // Error update after a pixel without a minor step: the error rises by errinc.
-inline void held(Walk &w, int16_t inc) {
-    if (w.mag < inc) {
-        w.mag = static_cast<int16_t>(inc - w.mag);
-        w.neg = 0;
+inline void held(int16_t &mag, int16_t &neg, int16_t inc) {
+    if (mag < inc) {
+        mag = static_cast<int16_t>(inc - mag);
+        neg = 0;
     } else {
-        w.mag = static_cast<int16_t>(w.mag - inc);
+        mag = static_cast<int16_t>(mag - inc);
     }
 }
 
+// xputpix's Map Mask word for column x.
 uint16_t planeword(int16_t x) { return static_cast<uint16_t>((1u << (x & 3)) << 8 | SEQ_MAP_MASK); }
-uint16_t columnof(int16_t x) { return static_cast<uint16_t>(static_cast<uint16_t>(x) >> 2); }
 
-// Pixels majorpos..majorend along x, y moving by ystep (+1 or -1) where
-// the error says; down (ystep -1) steps only on an error above zero.
-// xputpix's accesses for each pixel.
+// The walk keeps the pixel's Map Mask word and offset and moves them on
+// with each step instead of computing them anew. A step right from plane
+// 3 is to the next byte, except from column -1 to 0, where the byte
+// column ((uint16_t)x >> 2) goes from 0x3FFF to 0; a step left likewise.
+inline void right(uint16_t &plane, uint16_t &off, int16_t x) {
+    plane = static_cast<uint16_t>(plane + (plane & 0xFF00));
+    if (plane >= 0x1000) {
+        plane = 0x0100 | SEQ_MAP_MASK;
+        off = static_cast<uint16_t>(off + (x == 0 ? 0xC001 : 1));
+    }
+}
+
+inline void left(uint16_t &plane, uint16_t &off, int16_t x) {
+    plane = static_cast<uint16_t>((plane >> 1 & 0xFF00) | SEQ_MAP_MASK);
+    if (plane < 0x0100) {
+        plane = 0x0800 | SEQ_MAP_MASK;
+        off = static_cast<uint16_t>(off - (x == -1 ? 0xC001 : 1));
+    }
+}
+
+// Pixels majorpos..majorend (at least one) along x, y moving by ystep
+// (+1 or -1) where the error says; down steps only on an error above
+// zero. xputpix's accesses for each pixel; the working values as the
+// walk leaves them.
 template <int16_t ystep>
 void walkx(uint16_t page, uint8_t c) {
-    int16_t x = majorpos, y = minorpos;
-    Walk w = {errmag, errneg, planeword(x), columnof(x), static_cast<uint16_t>(static_cast<uint16_t>(y) * 80u + page)};
-    constexpr uint16_t rowstep = static_cast<uint16_t>(ystep * 80);
-    int16_t dec = errdec, inc = errinc;
-    for (uint16_t n = static_cast<uint16_t>(majorend - x + 1); n != 0; n--) {
-        outport(SEQ_INDEX, w.plane);
-        pokeb(VIDEO_SEG, static_cast<uint16_t>(w.row + w.column), c);
+    int16_t x = majorpos, y = minorpos, stop = static_cast<int16_t>(majorend + 1);
+    int16_t mag = errmag, neg = errneg;
+    uint16_t plane = planeword(x);
+    uint16_t off = pixoffset(x, y, page);
+    do {
+        outport(SEQ_INDEX, plane);
+        pokeb(VIDEO_SEG, off, c);
         x++;
-        w.plane = static_cast<uint16_t>(w.plane + (w.plane & 0xFF00));  // the next plane
-        if (w.plane >= 0x1000) {
-            w.plane = planeword(x);
-            w.column = columnof(x);
-        }
-        if (w.neg == 0 && (ystep > 0 || w.mag != 0)) {
+        right(plane, off, x);
+        if (neg == 0 && (ystep > 0 || mag != 0)) {
             y = static_cast<int16_t>(y + ystep);
-            w.row = static_cast<uint16_t>(w.row + rowstep);
-            stepped(w, dec);
+            off = static_cast<uint16_t>(off + static_cast<uint16_t>(ystep * 80));
+            stepped(mag, neg, errdec);
         } else {
-            held(w, inc);
+            held(mag, neg, errinc);
         }
-    }
+    } while (x != stop);
     majorpos = x;
     minorpos = y;
-    errmag = w.mag;
-    errneg = w.neg;
+    errmag = mag;
+    errneg = neg;
 }
 
 // Pixels majorpos..majorend along y, x moving by xstep where the error
 // says, as walkx.
 template <int16_t xstep>
 void walky(uint16_t page, uint8_t c) {
-    int16_t y = majorpos, x = minorpos;
-    Walk w = {errmag, errneg, planeword(x), columnof(x), static_cast<uint16_t>(static_cast<uint16_t>(y) * 80u + page)};
-    int16_t dec = errdec, inc = errinc;
-    for (uint16_t n = static_cast<uint16_t>(majorend - y + 1); n != 0; n--) {
-        outport(SEQ_INDEX, w.plane);
-        pokeb(VIDEO_SEG, static_cast<uint16_t>(w.row + w.column), c);
+    int16_t y = majorpos, x = minorpos, stop = static_cast<int16_t>(majorend + 1);
+    int16_t mag = errmag, neg = errneg;
+    uint16_t plane = planeword(x);
+    uint16_t off = pixoffset(x, y, page);
+    do {
+        outport(SEQ_INDEX, plane);
+        pokeb(VIDEO_SEG, off, c);
         y++;
-        w.row = static_cast<uint16_t>(w.row + 80);
-        if (w.neg == 0 && (xstep > 0 || w.mag != 0)) {
+        off = static_cast<uint16_t>(off + 80);
+        if (neg == 0 && (xstep > 0 || mag != 0)) {
             x = static_cast<int16_t>(x + xstep);
-            w.plane = planeword(x);
-            w.column = columnof(x);
-            stepped(w, dec);
+            if (xstep > 0)
+                right(plane, off, x);
+            else
+                left(plane, off, x);
+            stepped(mag, neg, errdec);
         } else {
-            held(w, inc);
+            held(mag, neg, errinc);
         }
-    }
+    } while (y != stop);
     majorpos = y;
     minorpos = x;
-    errmag = w.mag;
-    errneg = w.neg;
+    errmag = mag;
+    errneg = neg;
 }
 
 } // namespace
