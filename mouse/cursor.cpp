@@ -56,36 +56,28 @@ void copyblock(bool save) {
     }
 }
 
-// The colour into the planes of one byte: the Map Mask takes the group,
-// the read of CURSCOLOR loads the colour into all four latches.
-void paint(uint16_t at, uint16_t group) {
-    outportb(SEQ_DATA, static_cast<uint8_t>(group));
-    pokeb(VIDEO_SEG, at, peekb(VIDEO_SEG, CURSCOLOR));
-}
-
-// The shape's rows that the block holds, on the bytes from saveofs.
+// The shape's rows that the block holds, on the bytes from saveofs: each
+// byte's four pixels are a group of the row's bits, shifted to the cell's
+// column within its first byte, the Map Mask given the group's byte and
+// the colour loaded from CURSCOLOR into all four latches and written
+// through the Bit Mask of 0. A block of fewer than three bytes lies at
+// the left edge and leaves out the groups left of the screen; a block
+// that reaches the right edge stops there.
 void draw(Placement p) {
-    int16_t rows = rowstaken(), cols = savecols;
+    int16_t rows = rowstaken();
+    uint16_t cols = static_cast<uint16_t>(savecols);
     uint16_t edge = static_cast<uint16_t>(80 - p.left / 4);  // bytes to the end of the screen row
-    const CursShape *shape = cursshape;
-    uint16_t row = static_cast<uint16_t>(8 - visrows);
+    uint16_t bytes = cols < edge ? cols : edge;
+    uint8_t skip = static_cast<uint8_t>(4 * (3 - cols));  // the groups' bits left of the screen
+    const uint8_t *shaperow = cursshape->rows + (8 - visrows);
     outportb(SEQ_INDEX, SEQ_MAP_MASK);  // for the value bytes below
     uint16_t at = saveofs;
-    for (int16_t r = 0; r < rows; r++, row++, at = static_cast<uint16_t>(at + 80)) {
-        uint16_t m = static_cast<uint16_t>(shape->rows[row] << p.shift);  // groups of 4 pixels
-        if (cols == 3) {
-            paint(at, m);
-            if (edge == 1)
-                continue;
-            paint(static_cast<uint16_t>(at + 1), m >> 4);
-            if (edge == 2)
-                continue;
-            paint(static_cast<uint16_t>(at + 2), m >> 8);
-        } else if (cols == 2) {  // group 0 lies left of the screen
-            paint(at, m >> 4);
-            paint(static_cast<uint16_t>(at + 1), m >> 8);
-        } else if (cols == 1) {
-            paint(at, m >> 8);
+    for (; rows > 0; rows--, shaperow++, at = static_cast<uint16_t>(at + 80 - bytes)) {
+        // the row's groups of 4 pixels from the first byte's on
+        uint16_t m = static_cast<uint16_t>(static_cast<uint16_t>(*shaperow << p.shift) >> skip);
+        for (uint16_t k = bytes; k != 0; k--, at++, m = static_cast<uint16_t>(m >> 4)) {
+            outportb(SEQ_DATA, static_cast<uint8_t>(m));
+            pokeb(VIDEO_SEG, at, peekb(VIDEO_SEG, CURSCOLOR));
         }
     }
 }
