@@ -46,16 +46,20 @@ bool span(int16_t x, uint16_t p, int16_t c0, int16_t c1, Span *s) {
     return true;
 }
 
-// Bytes j of a bitmap row to the screen bytes from offset on; colour 0
-// left out when transparent.
-void putbytes(uint16_t offset, const uint8_t *src, uint16_t j, uint16_t last, bool transparent) {
-    for (; j <= last; j++, offset++) {
-        if (!transparent || src[j] != 0)
-            pokeb(VIDEO_SEG, offset, src[j]);
+// Bytes j..last of a bitmap row to the screen bytes from offset on;
+// colour 0 left out when transparent (a loop of its own for each).
+template <bool transparent>
+void putbytes(uint16_t offset, const uint8_t *src, uint16_t j, uint16_t last) {
+    const uint8_t *end = src + last + 1;
+    for (src += j; src != end; src++, offset++) {
+        uint8_t v = *src;
+        if (!transparent || v != 0)
+            pokeb(VIDEO_SEG, offset, v);
     }
 }
 
-void put(int16_t x, int16_t y, const Bitmap *bm, uint16_t page, bool transparent) {
+template <bool transparent>
+void put(int16_t x, int16_t y, const Bitmap *bm, uint16_t page) {
     int16_t c0, c1, r0, r1;
     if (!clipped(x, y, bm, &c0, &c1, &r0, &r1))
         return;
@@ -78,19 +82,19 @@ void put(int16_t x, int16_t y, const Bitmap *bm, uint16_t page, bool transparent
             int16_t row = static_cast<int16_t>(y + r);
             const uint8_t *src = bm->pixels + p * planesize + static_cast<uint16_t>(r) * bw;
             if (neg != 0)
-                putbytes(pixoffset(s.column, row, page), src, s.first, static_cast<uint16_t>(split - 1), transparent);
+                putbytes<transparent>(pixoffset(s.column, row, page), src, s.first, static_cast<uint16_t>(split - 1));
             if (split <= s.last)
-                putbytes(pixoffset(static_cast<int16_t>(s.column + 4 * neg), row, page), src, split, s.last,
-                         transparent);
+                putbytes<transparent>(pixoffset(static_cast<int16_t>(s.column + 4 * neg), row, page), src, split,
+                                      s.last);
         }
     }
 }
 
 } // namespace
 
-void xputbitmap(int16_t x, int16_t y, const Bitmap *bitmap, uint16_t page) { put(x, y, bitmap, page, false); }
+void xputbitmap(int16_t x, int16_t y, const Bitmap *bitmap, uint16_t page) { put<false>(x, y, bitmap, page); }
 
-void xputmasked(int16_t x, int16_t y, const Bitmap *bitmap, uint16_t page) { put(x, y, bitmap, page, true); }
+void xputmasked(int16_t x, int16_t y, const Bitmap *bitmap, uint16_t page) { put<true>(x, y, bitmap, page); }
 
 void xgetbitmap(int16_t x, int16_t y, Bitmap *bitmap, uint16_t page) {
     if (bitmap->width <= 0 || bitmap->height <= 0)

@@ -1,5 +1,6 @@
 #include "graphics/modexplus.h"
 
+#include "graphics/glyph.h"
 #include "platform/pc.h"
 
 int16_t xclipx1 = 0, xclipy1 = 0, xclipx2 = 320, xclipy2 = 240;
@@ -50,35 +51,22 @@ static bool cliprow(int16_t y, uint16_t r) {
 }
 
 // A glyph that lies partly inside: chargen's writes limited to the rows
-// and planes inside, each half-row byte at the offset of its pixels.
+// (one run of them: the rectangle's rows are) and planes inside, each
+// half-row byte at the offset of its pixels.
 static void clipglyph(int16_t left, int16_t y, uint16_t ch, uint16_t page, uint16_t color, uint8_t leftplanes,
                       uint8_t rightplanes) {
-    uint16_t fontoff = peek(0x0000, 0x010C);
-    uint16_t fontseg = peek(0x0000, 0x010E);
-    uint16_t glyph = static_cast<uint16_t>(fontoff + 8 * (ch & 0xFF));
+    uint16_t first = 0;
+    while (!cliprow(y, first))
+        first++;
+    uint16_t end = first;
+    while (end < 8 && cliprow(y, end))
+        end++;
     // each half at the byte of its own columns: a half left of column 0
     // lies where the layout puts negative columns, not next to the other
     uint16_t loff = pixoffset(left, y, page);
     uint16_t roff = pixoffset(static_cast<int16_t>(left + 4), y, page);
-    uint8_t c = static_cast<uint8_t>(color);
-    outportb(SEQ_INDEX, SEQ_MAP_MASK);
-    for (uint16_t r = 0; r < 8;
-         r++, loff = static_cast<uint16_t>(loff + 80), roff = static_cast<uint16_t>(roff + 80)) {
-        if (!cliprow(y, r))
-            continue;
-        uint8_t b = peekb(fontseg, static_cast<uint16_t>(glyph + r));
-        uint8_t lmask = static_cast<uint8_t>((b >> 7 & 1) | (b >> 5 & 2) | (b >> 3 & 4) | (b >> 1 & 8));
-        uint8_t rmask = static_cast<uint8_t>((b >> 3 & 1) | (b >> 1 & 2) | (b << 1 & 4) | (b << 3 & 8));
-        if (leftplanes) {
-            outportb(SEQ_DATA, static_cast<uint8_t>(lmask & leftplanes));
-            pokeb(VIDEO_SEG, loff, c);
-        }
-        if (rightplanes) {
-            outportb(SEQ_DATA, static_cast<uint8_t>(rmask & rightplanes));
-            pokeb(VIDEO_SEG, roff, c);
-        }
-    }
-    outport(GC_INDEX, 0xFF08);  // Bit Mask: CPU data to every bit
+    drawglyph(ch, loff, static_cast<uint16_t>(roff - loff), first, end, static_cast<uint8_t>(color), leftplanes,
+              rightplanes);
 }
 
 void xcliptext(int16_t x, int16_t y, const char *text, int16_t maxlen, uint16_t page, uint16_t color) {
