@@ -36,7 +36,7 @@ uint16_t planeword(int16_t x) { return static_cast<uint16_t>((1u << (x & 3)) << 
 // 3 is to the next byte, except from column -1 to 0, where the byte
 // column ((uint16_t)x >> 2) goes from 0x3FFF to 0; a step left likewise.
 inline void right(uint16_t &plane, uint16_t &off, int16_t x) {
-    plane = static_cast<uint16_t>(plane + (plane & 0xFF00));
+    plane = static_cast<uint16_t>((plane << 1) - SEQ_MAP_MASK);  // the next plane, the index kept
     if (plane >= 0x1000) {
         plane = 0x0100 | SEQ_MAP_MASK;
         off = static_cast<uint16_t>(off + (x == 0 ? 0xC001 : 1));
@@ -54,18 +54,17 @@ inline void left(uint16_t &plane, uint16_t &off, int16_t x) {
 // Pixels majorpos..majorend (at least one) along x, y moving by ystep
 // (+1 or -1) where the error says; down steps only on an error above
 // zero. xputpix's accesses for each pixel; the working values as the
-// walk leaves them.
+// walk leaves them. The byte columns that the line crosses whole are
+// walked four pixels at a time, each with its plane's word as a constant.
 template <int16_t ystep>
 void walkx(uint16_t page, uint8_t c) {
     int16_t x = majorpos, y = minorpos, stop = static_cast<int16_t>(majorend + 1);
     int16_t mag = errmag, neg = errneg;
-    uint16_t plane = planeword(x);
     uint16_t off = pixoffset(x, y, page);
-    do {
+    // one pixel in the Map Mask word plane, then the error's step
+    auto pixel = [&](uint16_t plane) {
         outport(SEQ_INDEX, plane);
         pokeb(VIDEO_SEG, off, c);
-        x++;
-        right(plane, off, x);
         if (neg == 0 && (ystep > 0 || mag != 0)) {
             y = static_cast<int16_t>(y + ystep);
             off = static_cast<uint16_t>(off + static_cast<uint16_t>(ystep * 80));
@@ -73,7 +72,33 @@ void walkx(uint16_t page, uint8_t c) {
         } else {
             held(mag, neg, errinc);
         }
-    } while (x != stop);
+    };
+    // to the first byte column boundary, or the end
+    uint16_t plane = planeword(x);
+    while ((x & 3) != 0) {
+        pixel(plane);
+        x++;
+        right(plane, off, x);
+        if (x == stop)
+            goto done;
+    }
+    // whole byte columns: x & 3 == 0, plane 0
+    for (uint16_t groups = static_cast<uint16_t>(static_cast<uint16_t>(stop - x) >> 2); groups != 0; groups--) {
+        pixel(0x0100 | SEQ_MAP_MASK);
+        pixel(0x0200 | SEQ_MAP_MASK);
+        pixel(0x0400 | SEQ_MAP_MASK);
+        pixel(0x0800 | SEQ_MAP_MASK);
+        x = static_cast<int16_t>(x + 4);
+        off = static_cast<uint16_t>(off + (x == 0 ? 0xC001 : 1));
+    }
+    // the rest, in plane 0 on
+    plane = 0x0100 | SEQ_MAP_MASK;
+    while (x != stop) {
+        pixel(plane);
+        x++;
+        right(plane, off, x);
+    }
+done:
     majorpos = x;
     minorpos = y;
     errmag = mag;

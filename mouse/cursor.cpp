@@ -44,11 +44,12 @@ int16_t rowstaken() { return visrows < maxrows ? visrows : maxrows; }
 // time: Bit Mask 0 makes every write store the latches the read loaded.
 // A row is one block copy, byte by byte from the left. Neither stops at
 // the right edge of the screen.
-void copyblock(bool save) {
+template <bool save>
+void copyblock() {
     int16_t rows = rowstaken();
     uint16_t cols = static_cast<uint16_t>(savecols);
     uint16_t screen = saveofs, area = SAVEAREA;
-    for (int16_t r = 0; r < rows; r++, screen = static_cast<uint16_t>(screen + 80), area = static_cast<uint16_t>(area + cols)) {
+    for (; rows > 0; rows--, screen = static_cast<uint16_t>(screen + 80), area = static_cast<uint16_t>(area + cols)) {
         if (save)
             movedata(VIDEO_SEG, screen, VIDEO_SEG, area, cols);
         else
@@ -95,7 +96,7 @@ void mshowcursor() {
     mousey = static_cast<int16_t>(pos.dx);
     mousex = static_cast<int16_t>(pos.cx);
     geometry();
-    copyblock(true);
+    copyblock<true>();
     cursshown = 1;
     MCursorDisplay(0, mousex, mousey);
 }
@@ -106,7 +107,7 @@ void mhidecursor() {
     cursshown = 0;  // from here on the handler leaves the adapter alone
     outport(GC_INDEX, vgaword(GC_BIT_MASK, 0x00));
     outport(SEQ_INDEX, vgaword(SEQ_MAP_MASK, 0xFF));
-    copyblock(false);
+    copyblock<false>();
     outport(GC_INDEX, vgaword(GC_BIT_MASK, 0xFF));  // CPU data to every bit
 }
 
@@ -118,9 +119,9 @@ void MCursorDisplay(uint16_t condition, int16_t x, int16_t y) {
     mousex = x;
     mousey = y;
     outport(GC_INDEX, vgaword(GC_BIT_MASK, 0x00));
-    copyblock(false);
+    copyblock<false>();
     Placement p = geometry();
-    copyblock(true);
+    copyblock<true>();
     draw(p);
     outportb(SEQ_DATA, ALL_PLANES);
     outport(GC_INDEX, vgaword(GC_BIT_MASK, 0xFF));
