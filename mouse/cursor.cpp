@@ -44,8 +44,7 @@ int16_t rowstaken() { return visrows < maxrows ? visrows : maxrows; }
 // time: Bit Mask 0 makes every write store the latches the read loaded.
 // A row is one block copy, byte by byte from the left. Neither stops at
 // the right edge of the screen.
-template <bool save>
-void copyblock() {
+inline void copyblock(bool save) {
     int16_t rows = rowstaken();
     uint16_t cols = static_cast<uint16_t>(savecols);
     uint16_t screen = saveofs, area = SAVEAREA;
@@ -55,6 +54,13 @@ void copyblock() {
         else
             movedata(VIDEO_SEG, area, VIDEO_SEG, screen, cols);
     }
+}
+
+// The colour into the planes of one byte: the Map Mask takes the group,
+// the read of CURSCOLOR loads the colour into all four latches.
+inline void paint(uint16_t at, uint8_t group) {
+    outportb(SEQ_DATA, group);
+    pokeb(VIDEO_SEG, at, peekb(VIDEO_SEG, CURSCOLOR));
 }
 
 // The shape's rows that the block holds, on the bytes from saveofs: each
@@ -76,10 +82,8 @@ void draw(Placement p) {
     for (; rows > 0; rows--, shaperow++, at = static_cast<uint16_t>(at + 80 - bytes)) {
         // the row's groups of 4 pixels from the first byte's on
         uint16_t m = static_cast<uint16_t>(static_cast<uint16_t>(*shaperow << p.shift) >> skip);
-        for (uint16_t k = bytes; k != 0; k--, at++, m = static_cast<uint16_t>(m >> 4)) {
-            outportb(SEQ_DATA, static_cast<uint8_t>(m));
-            pokeb(VIDEO_SEG, at, peekb(VIDEO_SEG, CURSCOLOR));
-        }
+        for (uint16_t k = bytes; k != 0; k--, at++, m = static_cast<uint16_t>(m >> 4))
+            paint(at, static_cast<uint8_t>(m));
     }
 }
 
@@ -96,7 +100,7 @@ void mshowcursor() {
     mousey = static_cast<int16_t>(pos.dx);
     mousex = static_cast<int16_t>(pos.cx);
     geometry();
-    copyblock<true>();
+    copyblock(true);
     cursshown = 1;
     MCursorDisplay(0, mousex, mousey);
 }
@@ -107,7 +111,7 @@ void mhidecursor() {
     cursshown = 0;  // from here on the handler leaves the adapter alone
     outport(GC_INDEX, vgaword(GC_BIT_MASK, 0x00));
     outport(SEQ_INDEX, vgaword(SEQ_MAP_MASK, 0xFF));
-    copyblock<false>();
+    copyblock(false);
     outport(GC_INDEX, vgaword(GC_BIT_MASK, 0xFF));  // CPU data to every bit
 }
 
@@ -119,9 +123,9 @@ void MCursorDisplay(uint16_t condition, int16_t x, int16_t y) {
     mousex = x;
     mousey = y;
     outport(GC_INDEX, vgaword(GC_BIT_MASK, 0x00));
-    copyblock<false>();
+    copyblock(false);
     Placement p = geometry();
-    copyblock<true>();
+    copyblock(true);
     draw(p);
     outportb(SEQ_DATA, ALL_PLANES);
     outport(GC_INDEX, vgaword(GC_BIT_MASK, 0xFF));
