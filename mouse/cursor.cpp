@@ -79,6 +79,17 @@ void draw(Placement p) {
     const uint8_t *shaperow = cursshape->rows + (8 - visrows);
     outportb(SEQ_INDEX, SEQ_MAP_MASK);  // for the value bytes below
     uint16_t at = saveofs;
+    if (bytes == 3) {  // the whole cell on the screen: three bytes a row
+        for (; rows > 0; rows--, shaperow++, at = static_cast<uint16_t>(at + 78)) {
+            uint16_t m = static_cast<uint16_t>(*shaperow << p.shift);
+            paint(at, static_cast<uint8_t>(m));
+            at++;
+            paint(at, static_cast<uint8_t>(m >> 4));
+            at++;
+            paint(at, static_cast<uint8_t>(m >> 8));
+        }
+        return;
+    }
     for (; rows > 0; rows--, shaperow++, at = static_cast<uint16_t>(at + 80 - bytes)) {
         // the row's groups of 4 pixels from the first byte's on
         uint16_t m = static_cast<uint16_t>(static_cast<uint16_t>(*shaperow << p.shift) >> skip);
