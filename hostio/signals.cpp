@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace host {
@@ -37,7 +38,8 @@ void set_message(Message &m, const std::string &text) {
     m.size = n;
 }
 
-void on_signal(int sig) {
+// Removes what is held; whether there was anything.
+bool remove_unfinished() {
     bool any = false;
     for (int pass = Unfinished::File; pass <= Unfinished::Folder; pass++)  // files before their folder
         for (Slot &s : slots)
@@ -48,6 +50,11 @@ void on_signal(int sig) {
                     ::rmdir(s.path);
                 any = true;
             }
+    return any;
+}
+
+void on_signal(int sig) {
+    bool any = remove_unfinished();
     for (int i = 0; i < 3; i++)
         if (stop_signals[i] == sig) {
             const Message &m = any ? removed[i] : plain[i];
@@ -58,6 +65,13 @@ void on_signal(int sig) {
 }
 
 } // namespace
+
+void stop_process(int status, const std::string &name, const std::string &text) {
+    bool any = remove_unfinished();
+    std::fflush(stdout);
+    message(name, "%s%s", text.c_str(), any ? "; its unfinished files removed" : "");
+    ::_exit(status);
+}
 
 void stop_on_signals(const std::string &name) {
     for (int i = 0; i < 3; i++) {

@@ -14,6 +14,10 @@ namespace host {
 // Installs the handler for the rest of the process; name starts its message.
 void stop_on_signals(const std::string &name);
 
+// Ends the process at once from any thread, as a signal does: what is
+// held removed, the message "NAME: TEXT" on standard error, then status.
+[[noreturn]] void stop_process(int status, const std::string &name, const std::string &text);
+
 // While it lives, a path the handler removes: a file being written
 // (removed), or a folder the run created (removed if it is still empty).
 // Paths longer than the system's limit cannot be created anyway and are

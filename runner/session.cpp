@@ -3,8 +3,11 @@
 #include "hostio/message.h"
 #include "inspect/checker.h"
 #include "inspect/symbols.h"
+#include "platform/sim/calls.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/mouse_driver.h"
+#include "runner/program_thread.h"
+#include "runner/watchdog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,20 +151,31 @@ bool start_machine(const Options &o) {
 
 int run_entry(const Options &o, TraceWriter *trace, ProgramEntry entry) {
     Watch watch(o, trace, entry);
+    char bound[64];
+    std::snprintf(bound, sizeof bound, o.window ? "the runner's bound of %g s for a window" : "--timeout %g",
+                  static_cast<double>(o.window ? default_stall_seconds * 1'000'000'000 : o.timeout_ns) / 1e9);
+    Watchdog watchdog(o.name, sim::pc(), o.window ? default_stall_seconds * 1'000'000'000 : o.timeout_ns, bound);
+    uint32_t depth = sim::program_calls.depth;
     int status;
     try {
         try {
-            status = watch.ended(entry());
+            status = watch.ended(call_program(entry));
         } catch (const sim::ProgramExit &e) {
             status = watch.ended(e.status);
         }
     } catch (const RunStop &stop) {
-        message(o.name, "%s", stop.message.c_str());
+        std::string where;
+        if (sim::pc().spinning())
+            where = "; it was spinning in " + program_symbols().name(sim::program_calls.at(0)) +
+                    ", without an access or a call";
+        message(o.name, "%s%s", stop.message.c_str(), where.c_str());
         status = stop.status;
     } catch (const sim::MachineFault &fault) {
         message(o.name, "the program crashed the virtual PC: %s", fault.what());
         status = EXIT_RUNNER;
     }
+    // a stop in a loop's basic block leaves that function's exit unrun
+    sim::program_calls.depth = depth;
     return watch.close(status);
 }
 

@@ -7,6 +7,9 @@
 
 #include <stdint.h>
 
+#include <exception>
+#include <functional>
+
 namespace sim {
 
 struct CallStack {
@@ -28,6 +31,15 @@ struct CallStack {
 
 // The calls of the program the virtual PC runs (one program thread).
 extern CallStack program_calls;
+
+// What ends the program while it spins in a loop without calls (an
+// interrupt's exitprogram(), a stop of the run, a fault) comes up in the
+// hook of a basic block, which the compiler takes to throw nothing: it
+// cannot unwind the program from there. It goes to this thread's
+// handler instead, which takes it to whoever ran the program and never
+// returns; without one the process ends.
+extern thread_local std::function<void(std::exception_ptr)> stranded;
+[[noreturn]] void strand(std::exception_ptr e);
 
 } // namespace sim
 

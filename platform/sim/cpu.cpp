@@ -3,14 +3,33 @@
 // (MODEX_SIM_PROGRAM_FLAGS): every function entry calls the hook below,
 // and is a point between two instructions where time passes and an
 // interrupt can come in, also in a loop that makes no access at all.
+// Where the compiler has them, its basic-block hooks
+// (-fsanitize-coverage=trace-pc) count the blocks, so that a loop without
+// a call, as `while (!mousekey) {}`, also waits (Machine::blocks_passed).
 // Entries and exits also keep the call stack (calls.h): the function is
 // on it before an interrupt at its entry comes in.
 #include "machine.h"
 #include "calls.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace sim {
 CallStack program_calls;
+
+thread_local std::function<void(std::exception_ptr)> stranded;
+
+void strand(std::exception_ptr e) {
+    if (stranded)
+        stranded(e);
+    std::fputs("modex: the program was ended in a loop without calls, where nothing can take the end\n", stderr);
+    std::abort();
 }
+
+namespace {
+uint32_t blocks_left = idle_blocks;  // before the next blocks_passed()
+}
+} // namespace sim
 
 extern "C" {
 
@@ -28,6 +47,13 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void *, voi
     if (s.depth > 0)
         s.depth--;
     s.changes++;
+}
+
+__attribute__((no_instrument_function)) void __sanitizer_cov_trace_pc() {
+    if (--sim::blocks_left == 0) {
+        sim::blocks_left = sim::idle_blocks;
+        sim::blocks_passed();
+    }
 }
 
 } // extern "C"

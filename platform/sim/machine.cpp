@@ -68,6 +68,11 @@ void function_entry() {
         machine->function_entry();
 }
 
+void blocks_passed() {
+    if (machine)
+        machine->blocks_passed();
+}
+
 Machine::Machine() {
     // each device as at power-on
     reset(vga);
@@ -190,6 +195,7 @@ void Machine::deliver_due() {
 // Moves time on to ns, running what falls due on the way at its moment.
 void Machine::run_until(uint64_t end) {
     for (;;) {
+        moved();
         deliver_due();
         uint64_t next = std::min(scheduler.first(EventKind::Happening).ns, scheduler.first(EventKind::Background).ns);
         if (accepting())
@@ -221,6 +227,7 @@ void Machine::skip_to_next_scheduled() {
 }
 
 void Machine::function_entry() {
+    moved();
     clock.ns += clock.access_ns;
     if (++entries_since_access >= idle_entries) {
         entries_since_access = 0;
@@ -229,6 +236,26 @@ void Machine::function_entry() {
     if (clock.ns >= due_ns_ || accesses >= due_access_ || due_changed_)
         deliver_due();
 }
+
+void Machine::blocks_passed() {
+    uint64_t seen = accesses + program_calls.changes;
+    spinning_ = seen == blocks_seen_;
+    blocks_seen_ = seen;
+    if (!spinning_) {
+        moved();
+        return;
+    }
+    uint64_t before = clock.ns;
+    try {
+        skip_to_next_scheduled();
+    } catch (...) {
+        strand(std::current_exception());
+    }
+    if (clock.ns != before)
+        moved();
+}
+
+bool Machine::spinning() const { return spinning_ && accesses + program_calls.changes == blocks_seen_; }
 
 uint8_t Machine::read8(uint16_t seg, uint16_t off, bool block) {
     step();
@@ -297,6 +324,7 @@ void Machine::fill8(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
         trace.record_run({Op::Write8, true, -1, seg, o, value, 0, 0, clock.ns + clock.access_ns}, n,
                          clock.access_ns);
         accesses += n;
+        moved();
         clock.ns += n * clock.access_ns;
         entries_since_access = 0;
         done += static_cast<uint32_t>(n);

@@ -22,6 +22,7 @@
 #include "vga.h"
 
 #include <stdint.h>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -52,6 +53,12 @@ constexpr uint16_t int_handler_seg = 0xF000, int_handler_base = 0xC000, int_hand
 // is not the timer's.
 constexpr uint32_t idle_entries = 1000;
 
+// The same for a loop of the program's basic blocks (cpu.cpp counts them)
+// without an access or a function entry: after this many, time moves on.
+// It is far more than any loop that computes something takes between two
+// accesses, so that such a loop runs as it always did.
+constexpr uint32_t idle_blocks = 1u << 16;
+
 // What the program did that would have crashed a PC: an INT through a
 // null vector, a far call to where there is no code.
 struct MachineFault : std::runtime_error {
@@ -74,6 +81,12 @@ struct Machine {
     bool in_interrupt = false;                 // an interrupt is being served: none other comes in
     uint64_t accesses = 0;                     // accesses made so far
     uint32_t entries_since_access = 0;         // function entries since the last access
+    // Moves whenever the program makes progress that the machine can see
+    // (an access, a call, time passing); read by the runner's watchdog
+    // on another thread.
+    // Only the program's thread writes it.
+    std::atomic<uint64_t> progress{0};
+    void moved() { progress.store(progress.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
     std::function<void(REGS &)> services[256]; // the ROM code at service_entry(n)
     std::vector<FARHANDLER> far_handlers;      // reached through farhandler()
     std::vector<INTHANDLER> int_handlers;      // reached through interrupthandler()
@@ -117,6 +130,13 @@ struct Machine {
     // time and lets due interrupts in; the idle_entries-th in a row moves
     // time on to the next scheduled event.
     void function_entry();
+    // Called after every idle_blocks basic blocks of the program: when none
+    // of them made an access or a function entry, the program is spinning,
+    // and time moves on to the next scheduled event as for idle_entries.
+    void blocks_passed();
+    // Whether the program is spinning now: its last idle_blocks blocks
+    // made no access and no call, and it has made none since.
+    bool spinning() const;
 
     // Untraced physical store, for the BIOS.
     void poke_physical(uint32_t address, uint8_t value);
@@ -171,11 +191,14 @@ struct Machine {
     uint32_t ticks() const;
 
   private:
+    uint64_t blocks_seen_ = ~0ull;  // accesses and calls at the last blocks_passed()
+    bool spinning_ = false;
     bool due_changed_ = false;    // set by a device whose requests may have changed
     uint64_t due_ns_ = 0;         // no event can be due before this time ...
     uint64_t due_access_ = 0;     // ... nor before this access
     void step() {
         accesses++;
+        moved();
         entries_since_access = 0;
         clock.ns += clock.access_ns;
         if (clock.ns >= due_ns_ || accesses >= due_access_ || due_changed_)
@@ -207,8 +230,10 @@ Machine &pc();
 // The font is read once per path and kept.
 void power_on(const std::string &font_path = configured_font_path());
 
-// Machine::function_entry() of the machine that is on, if one is.
+// Machine::function_entry() and blocks_passed() of the machine that is
+// on, if one is.
 void function_entry();
+void blocks_passed();
 
 // Raised by exitprogram() on the virtual PC.
 struct ProgramExit {

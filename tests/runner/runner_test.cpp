@@ -424,6 +424,31 @@ TEST(OwnPrograms, ExitStatuses) {
     }
 }
 
+// Loops without an access or a call: time passes in them, so that one
+// waiting for a click sees it at the script's moment, and one that never
+// ends is stopped by --timeout with the function it spun in named.
+TEST(OwnPrograms, LoopsThatTouchNothing) {
+    const StatusCase cases[] = {
+        {"click seen", MODEX_SPINWAIT, "1.5 press left\n1.6 release left\n", "--timeout 2", 0, ""},
+        {"click seen without a timeout", MODEX_SPINWAIT, "0.25 press right\n", "", 0, ""},
+        {"spins for ever", MODEX_SPINEVER, nullptr, "--timeout 2", 124, "spinning in spinforever"},
+        {"spins for ever after a script", MODEX_SPINEVER, "1 move 10 10\n", "--timeout 0.5", 124,
+         "still running at 1.50 virtual seconds"},
+        // no time passes at all: the bound is --timeout in host time
+        {"spins where no time passes", MODEX_SPINHARD, nullptr, "--timeout 1", 124,
+         "no progress for 1 s of host time (--timeout 1): stuck in main"},
+    };
+    for (const StatusCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome r = headless(c.program, c.name, c.script, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        if (c.program == std::string(MODEX_SPINWAIT)) {
+            EXPECT_EQ(r.out, "clicked\r\n");
+        }
+    }
+}
+
 // The script's last events are delivered and answered before the end of
 // the run is judged, however long the script is against --timeout.
 TEST(ScriptEnd, LastEventsAreDeliveredBeforeTheEnd) {

@@ -1,0 +1,71 @@
+#include "runner/program_thread.h"
+
+#include "platform/sim/calls.h"
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace host {
+
+namespace {
+
+struct Outcome {
+    std::mutex mutex;
+    std::condition_variable done_changed;
+    bool done = false;
+    bool stranded = false;
+    int status = 0;
+    std::exception_ptr error;
+
+    void finish(int s, std::exception_ptr e, bool left) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            status = s;
+            error = e;
+            stranded = left;
+            done = true;
+        }
+        done_changed.notify_all();
+    }
+};
+
+} // namespace
+
+int call_program(ProgramEntry entry) {
+    auto outcome = std::make_shared<Outcome>();
+    std::thread program([outcome, entry] {
+        sim::stranded = [outcome](std::exception_ptr e) {
+            outcome->finish(0, e, true);
+            std::unique_lock<std::mutex> lock(outcome->mutex);
+            for (;;)  // the program's frames stay as they are, never resumed
+                outcome->done_changed.wait(lock);
+        };
+        int status = 0;
+        std::exception_ptr error;
+        try {
+            status = entry();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        sim::stranded = nullptr;
+        outcome->finish(status, error, false);
+    });
+    bool stranded;
+    {
+        std::unique_lock<std::mutex> lock(outcome->mutex);
+        outcome->done_changed.wait(lock, [&] { return outcome->done; });
+        stranded = outcome->stranded;
+    }
+    if (stranded)
+        program.detach();
+    else
+        program.join();
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    return outcome->status;
+}
+
+} // namespace host
