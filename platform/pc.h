@@ -94,6 +94,19 @@ void delay(uint16_t ms);
 void writeout(const char *text, uint16_t count);
 [[noreturn]] void exitprogram(uint8_t status);
 
+// DOS's file calls (INT 0x21), a buffer in DS:DX being an address only the
+// machine can make. Each returns 0 or DOS's error code: 2 file not found,
+// 3 path not found, 4 too many open files, 5 access denied, 6 invalid
+// handle, 12 invalid access mode. Names are DOS's (8.3, backslashes). On
+// the virtual PC they resolve in the run's folder (the runner's --dir).
+uint16_t doscreate(const char *name, uint16_t attributes, uint16_t *handle);       // INT 21h 3Ch
+uint16_t dosopen(const char *name, uint8_t mode, uint16_t *handle);                // 3Dh: mode 0 read, 1 write, 2 both
+uint16_t dosread(uint16_t handle, void *buffer, uint16_t count, uint16_t *done);   // 3Fh
+uint16_t doswrite(uint16_t handle, const void *buffer, uint16_t count, uint16_t *done); // 40h
+uint16_t dosseek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t *position);  // 42h: 0 start, 1 here, 2 end
+uint16_t dosclose(uint16_t handle);                                                // 3Eh
+uint16_t dosdelete(const char *name);                                              // 41h
+
 // The machine's own definitions, found through the include path (see above).
 #include "pc_machine.h"
 

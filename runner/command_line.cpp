@@ -4,6 +4,7 @@
 #include "runner/session.h"
 #include "hostio/signals.h"
 #include "inspect/trace_writer.h"
+#include "platform/sim/calendar.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/mouse_driver.h"
 
@@ -28,6 +29,7 @@ void usage(const Options &o, FILE *to) {
                  "Usage: %s [--window [--scale N] | --headless [--script FILE] [--out DIR] [--timeout S]]\n"
                  "       %*s [--no-mouse] [--mute] [--font FILE] [--trace FILE [--trace-only KINDS]\n"
                  "       %*s [--trace-from S] [--trace-to S]] [--strict | --no-check]\n"
+                 "       %*s [--dir DIR] [--date DATE]\n"
                  "Runs the program on the virtual PC (VGA, BIOS, timer, mouse driver).\n"
                  "\n"
                  "  --window      a window in real time; the host mouse over it drives the virtual\n"
@@ -71,11 +73,20 @@ void usage(const Options &o, FILE *to) {
                  "                CURSCOLOR or SAVEAREA, the handler coming in with the Map Mask\n"
                  "                at less than all four planes, the handler left installed, an\n"
                  "                interrupt vector left at a handler of the program's)\n"
+                 "  --dir DIR     the folder of the program's DOS files (INT 21h, dosopen() and the\n"
+                 "                like): its names resolve there and nowhere else (default: the\n"
+                 "                current directory in a window, the --out folder headless)\n"
+                 "  --date DATE   the PC's date and time at the start, 'YYYY-MM-DD[ HH:MM[:SS]]',\n"
+                 "                1980 to 2099 (default: the host's local time in a window,\n"
+                 "                2000-01-01 00:00:00 headless, so that runs repeat)\n"
                  "  -h, --help    this text\n"
                  "  --version     the runner's version\n"
                  "\n"
                  "Standard output carries what the program writes; the runner's messages go to\n"
-                 "standard error. Exit status: the program's own, or\n"
+                 "standard error. A run in which the program makes no progress that the virtual\n"
+                 "PC can see (no access, no call, no time passing) for --timeout in host time\n"
+                 "(120 s in a window) is stopped as --timeout stops it, naming the function.\n"
+                 "Exit status: the program's own, or\n"
                  "  %d  --timeout ended the program\n"
                  "  %d  the runner's own error: bad option or script, font, display, pictures,\n"
                  "       trace\n"
@@ -83,7 +94,7 @@ void usage(const Options &o, FILE *to) {
                  "  %d  a fault of the mouse library's contract under --strict\n"
                  "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), unfinished files removed\n",
                  o.name.c_str(), static_cast<int>(o.name.size()), "", static_cast<int>(o.name.size()), "",
-                 o.animation.c_str(),
+                 static_cast<int>(o.name.size()), "", o.animation.c_str(),
                  o.default_script ? "the program's own script" : "none, no mouse or key events",
                  static_cast<unsigned long long>(max_run_seconds), static_cast<unsigned long long>(max_run_seconds),
                  sim::default_font_path, trace_kind_names, EXIT_STRICT, EXIT_TIMEOUT, EXIT_RUNNER, EXIT_CLOSED,
@@ -117,6 +128,7 @@ int parse_options(Options &o, int argc, char **argv) {
         {"trace-from", required_argument, nullptr, 'F'}, {"trace-to", required_argument, nullptr, 'U'},
         {"strict", no_argument, nullptr, 'S'},      {"no-check", no_argument, nullptr, 'C'},
         {"mute", no_argument, nullptr, 'M'},
+        {"dir", required_argument, nullptr, 'd'},   {"date", required_argument, nullptr, 'D'},
         {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
@@ -190,6 +202,18 @@ int parse_options(Options &o, int argc, char **argv) {
                                      " takes virtual seconds from 0 to " + std::to_string(max_run_seconds) + ", not",
                                  optarg);
             trace_filtered = true;
+            break;
+        case 'd':
+            if (!*optarg)
+                return bad_usage(o, "--dir needs a folder name, not ''");
+            o.dir = optarg;
+            break;
+        case 'D':
+            if (!sim::parse_calendar(optarg, o.date))
+                return bad_usage(o, "--date takes 'YYYY-MM-DD', 'YYYY-MM-DD HH:MM' or 'YYYY-MM-DD HH:MM:SS' from "
+                                    "1980 to 2099, not",
+                                 optarg);
+            o.date_given = true;
             break;
         case 'S': o.strict = true; break;
         case 'C': o.check = false; break;

@@ -3,6 +3,7 @@
 #include "hostio/message.h"
 #include "inspect/checker.h"
 #include "inspect/symbols.h"
+#include "platform/sim/calendar.h"
 #include "platform/sim/calls.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/mouse_driver.h"
@@ -28,6 +29,9 @@ class Watch {
     Watch(const Options &o, TraceWriter *trace, ProgramEntry entry) : o_(o), trace_(trace), bus_(sim::pc()) {
         Symbols &symbols = program_symbols();
         symbols.alias(reinterpret_cast<const void *>(entry), "main");
+        std::string name = o.name;
+        bus_.warn = [name](const std::string &text) { message(name, "warning: %s", printable(text).c_str()); };
+        bus_.function_name = [&symbols](const void *fn) { return fn ? symbols.name(fn) : std::string("the program"); };
         if (trace) {
             if (symbols.size() == 0)
                 message(o.name, "warning: %s", symbols.error().c_str());
@@ -145,6 +149,8 @@ bool start_machine(const Options &o) {
     };
     if (o.no_mouse)
         sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
+    bus.files.set_folder(!o.dir.empty() ? o.dir : o.window ? "." : o.out, o.dir.empty() && !o.window);
+    sim::set_calendar(bus, o.date_given ? o.date : o.window ? sim::host_local_now() : sim::default_calendar_start);
     bus.trace.recording = false;
     return true;
 }

@@ -32,6 +32,9 @@ struct Options {
     bool check = true;                     // the mouse library's contract checked
     bool strict = false;                   // its first fault ends the run
     bool mute = false;                     // no sound: no WAV, no audio in the window
+    std::string dir;                       // --dir DIR, the program's DOS files; empty: the default
+    bool date_given = false;               // --date
+    int64_t date = 0;                      // its date and time (platform/sim/calendar.h)
 };
 
 // Ends a run from outside the program, unwinding through it.

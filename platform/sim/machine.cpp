@@ -2,6 +2,8 @@
 
 #include "calls.h"
 
+#include "calendar.h"
+#include "dos.h"
 #include "keyboard_bios.h"
 #include "mouse_driver.h"
 #include "video_bios.h"
@@ -60,6 +62,18 @@ void power_on(const std::string &font_path) {
     install_keyboard_bios(m);
     install_video_bios(m, it->second);
     install_mouse_driver(m, MouseDriverKind::Present);
+    m.files.output = [&m](const char *s, size_t n) {
+        if (m.output)
+            m.output(s, n);
+    };
+    m.files.warn = [&m](const std::string &text) {
+        if (m.warn)
+            m.warn(text);
+        else
+            std::fprintf(stderr, "modex: warning: %s\n", text.c_str());
+    };
+    install_dos(m);
+    install_clock_bios(m);
     m.trace.clear();
 }
 
@@ -471,12 +485,36 @@ void Machine::call_interrupt_address(FARADDR to, int n, REGS &regs) {
     throw MachineFault(what);
 }
 
+void Machine::unserved(uint8_t intno, REGS &regs) {
+    regs.flags |= 0x0001;
+    // the mouse driver's functions are numbered by all of AX, the others by AH
+    uint16_t function = intno == 0x33 ? regs.ax : static_cast<uint8_t>(regs.ax >> 8);
+    if (absent[intno] || !unserved_warned_.insert(static_cast<uint32_t>(intno) << 16 | function).second)
+        return;
+    const void *caller = program_calls.at(0);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  intno == 0x33 ? "INT %02Xh function %04Xh (AX=%04X), called in %s, is not served by the virtual PC: "
+                                  "carry set, AX unchanged"
+                                : "INT %02Xh function %02Xh (AX=%04X), called in %s, is not served by the virtual PC: "
+                                  "carry set, AX unchanged",
+                  intno, function, regs.ax, function_name ? function_name(caller).c_str() : "the program");
+    if (warn)
+        warn(text);
+    else
+        std::fprintf(stderr, "modex: warning: %s\n", text);
+}
+
 void Machine::interrupt(uint8_t intno, REGS &regs) {
     step();
     note({Op::Int, false, -1, 0, 0, intno, regs.ax});
     // The flags the INT pushed, which the IRET gives back: carry and zero
     // clear unless the service sets them.
     regs.flags = static_cast<uint16_t>(0x0002 | (interrupts_enabled ? 0x0200 : 0));
+    if (same(vector(intno), iret_entry)) {
+        unserved(intno, regs);
+        return;
+    }
     call_vector(intno, regs);
 }
 

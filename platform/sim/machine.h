@@ -9,6 +9,7 @@
 
 #include "../pc.h"
 #include "clock.h"
+#include "dos_files.h"
 #include "font.h"
 #include "io.h"
 #include "keyboard.h"
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +101,21 @@ struct Machine {
     // virtual PC lacks finds out at once.
     std::vector<uint16_t> unanswered_ports;
     std::function<void(uint16_t port, bool write, const void *fn)> unanswered;
+    DosFiles files;                          // DOS's files, in the run's folder
+    int64_t calendar_start = 946684800;      // the date and time at power-on (calendar.h)
+    // The machine's warnings (a service it lacks, a refused file name),
+    // and the name of the program's function at an address, for them.
+    std::function<void(const std::string &)> warn;
+    std::function<std::string(const void *)> function_name;
+    // For the file calls of platform/pc.h: their name or data, in the
+    // program's own memory, in place of DS:DX; null for int86()'s calls.
+    void *host_buffer = nullptr;
+    // What a service does with a function it does not serve, and what a
+    // program's INT through a vector at the IRET gets: a warning, once
+    // for each interrupt and function, naming the caller; carry set and
+    // AX unchanged, as an empty BIOS returns.
+    void unserved(uint8_t intno, REGS &regs);
+    bool absent[256] = {};  // interrupts whose absence is the PC's make-up: unserved without a warning
 
     Machine();
     Machine(const Machine &) = delete;
@@ -191,6 +208,7 @@ struct Machine {
     uint32_t ticks() const;
 
   private:
+    std::set<uint32_t> unserved_warned_;
     uint64_t blocks_seen_ = ~0ull;  // accesses and calls at the last blocks_passed()
     bool spinning_ = false;
     bool due_changed_ = false;    // set by a device whose requests may have changed

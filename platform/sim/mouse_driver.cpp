@@ -55,7 +55,8 @@ uint16_t column(const Machine &bus) {
 
 void service(Machine &bus, REGS &r) {
     MouseDriver &m = bus.mouse;
-    switch (r.ax) {
+    uint16_t function = r.ax;
+    switch (function) {
     case 0x00:
         reset(m);
         r.ax = 0xFFFF;
@@ -72,6 +73,28 @@ void service(Machine &bus, REGS &r) {
         break;
     case 0x07: set_range(m.min_x, m.max_x, m.x, r.cx, r.dx); break;
     case 0x08: set_range(m.min_y, m.max_y, m.y, r.cx, r.dx); break;
+    case 0x05:
+    case 0x06: {
+        r.ax = m.buttons;
+        if (r.bx > 2) {  // no such button: nothing counted
+            r.bx = 0;
+            break;
+        }
+        uint16_t b = r.bx;
+        bool press = function == 0x05;
+        uint16_t &count = press ? m.presses[b] : m.releases[b];
+        r.bx = count;
+        r.cx = press ? m.press_x[b] : m.release_x[b];
+        r.dx = press ? m.press_y[b] : m.release_y[b];
+        count = 0;
+        break;
+    }
+    case 0x0B:
+        r.cx = static_cast<uint16_t>(m.counted_x - m.read_x);
+        r.dx = static_cast<uint16_t>(m.counted_y - m.read_y);
+        m.read_x = m.counted_x;
+        m.read_y = m.counted_y;
+        break;
     case 0x0C:
         m.mask = r.cx;
         m.handler = {r.es, r.dx};
@@ -80,7 +103,7 @@ void service(Machine &bus, REGS &r) {
         m.ratio_x = r.cx;
         m.ratio_y = r.dx;
         break;
-    default: break;  // not served: the registers stay as they came
+    default: bus.unserved(0x33, r); break;  // the registers stay as they came, carry set
     }
 }
 
@@ -122,12 +145,21 @@ static void take_event(Machine &bus) {
     m.counted_y = static_cast<uint16_t>(m.counted_y + mickeys_y);
 
     uint16_t condition = mickeys_x || mickeys_y ? moved : 0;
-    for (const ButtonConditions &c : button_conditions) {
+    for (size_t i = 0; i < 3; i++) {
+        const ButtonConditions &c = button_conditions[i];
         bool was = m.buttons & c.button, is = buttons & c.button;
-        if (is && !was)
+        if (is && !was) {
             condition |= c.pressed;
-        if (was && !is)
+            m.presses[i]++;
+            m.press_x[i] = column(bus);
+            m.press_y[i] = static_cast<uint16_t>(m.y);
+        }
+        if (was && !is) {
             condition |= c.released;
+            m.releases[i]++;
+            m.release_x[i] = column(bus);
+            m.release_y[i] = static_cast<uint16_t>(m.y);
+        }
     }
     m.buttons = buttons & (MOUSE_LEFT | MOUSE_RIGHT | MOUSE_MIDDLE);
 
@@ -154,6 +186,7 @@ void install_mouse_driver(Machine &bus, MouseDriverKind kind) {
     case MouseDriverKind::IretVector:
         bus.services[0x33] = nullptr;
         bus.set_vector(0x33, iret_entry);
+        bus.absent[0x33] = true;  // a PC without the driver, as asked: no warnings
         break;
     }
 }

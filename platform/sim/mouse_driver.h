@@ -1,5 +1,7 @@
 // The mouse driver of the virtual PC: INT 0x33 functions 0x00 (reset),
-// 0x03 (position and buttons), 0x04 (position), 0x07 and 0x08 (ranges),
+// 0x03 (position and buttons), 0x04 (position), 0x05 and 0x06 (presses
+// and releases of a button since the last call, with the position of the
+// last), 0x07 and 0x08 (ranges), 0x0B (mickeys since the last call),
 // 0x0C (event handler) and 0x0F (mickeys per 8 pixels), and the mouse
 // hardware's events, which the driver turns into a position and calls of
 // the program's handler.
@@ -39,6 +41,11 @@ struct MouseDriver {
     int32_t remainder_x = 0, remainder_y = 0;  // eighths of mickeys short of a pixel
     uint16_t counted_x = 0, counted_y = 0;     // mickeys since the reset, modulo 65536
     uint16_t buttons = 0;              // the state the last event left
+    // per button (left, right, middle): presses and releases since the
+    // last call of function 0x05 or 0x06, and where the last of each was
+    uint16_t presses[3] = {}, releases[3] = {};
+    uint16_t press_x[3] = {}, press_y[3] = {}, release_x[3] = {}, release_y[3] = {};
+    uint16_t read_x = 0, read_y = 0;   // counted_x, counted_y at the last call of function 0x0B
     uint16_t mask = 0;                 // events that call the handler; 0: no handler
     FARADDR handler = {0, 0};
     // The event the mouse hardware is reporting, for the driver's service

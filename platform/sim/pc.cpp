@@ -82,3 +82,87 @@ void writeout(const char *text, uint16_t count) {
 }
 
 void exitprogram(uint8_t status) { throw sim::ProgramExit{status}; }
+
+// DOS's file calls: INT 0x21 as int86() makes it, the name or data where
+// the program has it.
+namespace {
+
+uint16_t dos_call(REGS &r, const void *buffer) {
+    sim::Machine &m = sim::pc();
+    m.host_buffer = const_cast<void *>(buffer);
+    struct Clear {
+        sim::Machine &m;
+        ~Clear() { m.host_buffer = nullptr; }
+    } clear{m};
+    m.interrupt(0x21, r);
+    return (r.flags & 1) ? r.ax : 0;
+}
+
+} // namespace
+
+uint16_t doscreate(const char *name, uint16_t attributes, uint16_t *handle) {
+    REGS r = {};
+    r.ax = 0x3C00;
+    r.cx = attributes;
+    uint16_t e = dos_call(r, name);
+    if (!e)
+        *handle = r.ax;
+    return e;
+}
+
+uint16_t dosopen(const char *name, uint8_t mode, uint16_t *handle) {
+    REGS r = {};
+    r.ax = static_cast<uint16_t>(0x3D00 | mode);
+    uint16_t e = dos_call(r, name);
+    if (!e)
+        *handle = r.ax;
+    return e;
+}
+
+uint16_t dosread(uint16_t handle, void *buffer, uint16_t count, uint16_t *done) {
+    REGS r = {};
+    r.ax = 0x3F00;
+    r.bx = handle;
+    r.cx = count;
+    uint16_t e = dos_call(r, buffer);
+    if (!e)
+        *done = r.ax;
+    return e;
+}
+
+uint16_t doswrite(uint16_t handle, const void *buffer, uint16_t count, uint16_t *done) {
+    REGS r = {};
+    r.ax = 0x4000;
+    r.bx = handle;
+    r.cx = count;
+    uint16_t e = dos_call(r, buffer);
+    if (!e)
+        *done = r.ax;
+    return e;
+}
+
+uint16_t dosseek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t *position) {
+    REGS r = {};
+    uint32_t o = static_cast<uint32_t>(offset);
+    r.ax = static_cast<uint16_t>(0x4200 | origin);
+    r.bx = handle;
+    r.cx = static_cast<uint16_t>(o >> 16);
+    r.dx = static_cast<uint16_t>(o);
+    uint16_t e = dos_call(r, nullptr);
+    if (!e)
+        *position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
+    return e;
+}
+
+uint16_t dosclose(uint16_t handle) {
+    REGS r = {};
+    r.ax = 0x3E00;
+    r.bx = handle;
+    return dos_call(r, nullptr);
+}
+
+uint16_t dosdelete(const char *name) {
+    REGS r = {};
+    r.ax = 0x4100;
+    return dos_call(r, name);
+}

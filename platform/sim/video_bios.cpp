@@ -112,6 +112,8 @@ void video_service(Machine &bus, REGS &regs) {
     uint8_t ah = static_cast<uint8_t>(regs.ax >> 8);
     if (ah == 0x00)
         set_video_mode(bus, static_cast<uint8_t>(regs.ax));
+    else
+        bus.unserved(0x10, regs);
 }
 
 } // namespace

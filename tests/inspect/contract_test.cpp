@@ -182,7 +182,12 @@ TEST(Contract, KeptByTheDosTestPrograms) {
         ASSERT_TRUE(WIFEXITED(s)) << "ended by signal " << (WIFSIGNALED(s) ? WTERMSIG(s) : 0)
                                   << " (14: still running after 120 s)\n" << err;
         EXPECT_EQ(WEXITSTATUS(s), 0) << "100: faults\n" << err;
-        EXPECT_TRUE(err.empty()) << err;
+        // nothing but the one warning of a driver function that MOUSEDRV calls to see it unserved
+        std::string expected = std::string(p.name) == "mousedrv"
+                                   ? "modex: warning: INT 33h function 00F0h (AX=00F0), called in the program, is "
+                                     "not served by the virtual PC: carry set, AX unchanged\n"
+                                   : "";
+        EXPECT_EQ(err, expected);
     }
 }
 

@@ -1,0 +1,80 @@
+// The virtual PC's DOS files: a program's file names resolve inside one
+// host folder, the run's, and nowhere else. A name is DOS's: an optional
+// "C:", components of up to 8.3 characters separated by backslashes (or
+// slashes), case-insensitive; "\" or "C:\" at the start is the folder
+// itself. A name that would leave the folder (a ".." or "." component, a
+// drive other than C:, a host path starting with "/", a symbolic link
+// anywhere on the way) is refused with DOS's access denied and a warning,
+// and nothing is opened. Each component is looked up in its directory by
+// descriptor (openat with O_NOFOLLOW), never by a host path string, so a
+// link swapped in meanwhile is not followed either.
+//
+// Handles 0..4 are the standard ones (1 and 2 write to the program's
+// standard output); 5..19 are files, as in a program's own handle table
+// under DOS. What a program writes goes to the host file at once, so it is
+// in the folder however the run ends; the files are closed when the
+// machine is switched off.
+#ifndef SIM_DOS_FILES_H
+#define SIM_DOS_FILES_H
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+
+namespace sim {
+
+// DOS's error codes.
+constexpr uint16_t DOS_OK = 0, DOS_INVALID_FUNCTION = 1, DOS_FILE_NOT_FOUND = 2, DOS_PATH_NOT_FOUND = 3,
+                   DOS_TOO_MANY_FILES = 4, DOS_ACCESS_DENIED = 5, DOS_INVALID_HANDLE = 6, DOS_INVALID_ACCESS = 12;
+
+class DosFiles {
+  public:
+    static constexpr uint16_t handles = 20;
+
+    DosFiles() = default;
+    DosFiles(const DosFiles &) = delete;
+    DosFiles &operator=(const DosFiles &) = delete;
+    ~DosFiles() { close_all(); }
+
+    // The folder names resolve in; created (one level) at the first file
+    // call if create and it is missing. Closes what is open.
+    void set_folder(const std::string &path, bool create);
+    const std::string &folder() const { return folder_path_; }
+    // Warnings (a refused name, a folder that cannot be used).
+    std::function<void(const std::string &)> warn;
+    // Standard output, for handles 1 and 2.
+    std::function<void(const char *, size_t)> output;
+
+    uint16_t create(const char *name, uint16_t attributes, uint16_t &handle);
+    uint16_t open(const char *name, uint8_t mode, uint16_t &handle);
+    uint16_t read(uint16_t handle, void *buffer, uint16_t count, uint16_t &done);
+    uint16_t write(uint16_t handle, const void *buffer, uint16_t count, uint16_t &done);
+    uint16_t seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t &position);
+    uint16_t close(uint16_t handle);
+    uint16_t remove(const char *name);
+    void close_all();
+
+  private:
+    struct File {
+        int fd = -1;
+        uint8_t mode = 0;  // 0 read, 1 write, 2 both
+    };
+    // Opens the directory that holds the last component of name into *dir
+    // and puts that component, as found in the directory or else in upper
+    // case, into leaf; DOS_OK or the code to return.
+    uint16_t resolve(const char *name, int *dir, std::string &leaf);
+    uint16_t refuse(const char *name, const char *why);
+    int folder_fd();
+    uint16_t take_handle(int fd, uint8_t mode, uint16_t &handle);
+    bool full() const;
+
+    std::string folder_path_;
+    bool create_folder_ = false;
+    int folder_fd_ = -1;
+    File files_[handles];
+};
+
+} // namespace sim
+
+#endif

@@ -1,0 +1,526 @@
+// The BIOS's and DOS's services that programs call on the virtual PC:
+// DOS's files in the run's folder (and nowhere else), the clock of INT
+// 0x1A and of DOS, INT 0x21's other functions, the mouse driver's
+// counters, and the warning for a service the machine lacks.
+#include "tests/support/machine.h"
+
+#include "platform/sim/calendar.h"
+#include "platform/sim/calls.h"
+#include "platform/sim/keyboard_bios.h"
+#include "platform/sim/mouse_driver.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A powered-on machine whose DOS files are in a fresh folder "run" inside
+// a fresh scratch folder (so that what lies beside the run's folder can be
+// checked untouched); warnings collected.
+class Services : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sim::power_on();
+        const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+        top_ = fs::temp_directory_path() /
+               ("modex-services-" + std::to_string(getpid()) + "-" + t->name());
+        fs::remove_all(top_);
+        dir_ = top_ / "run";
+        fs::create_directories(dir_);
+        sim::pc().files.set_folder(dir_.string(), false);
+        sim::pc().warn = [this](const std::string &w) { warnings_.push_back(w); };
+        sim::pc().output = [this](const char *s, size_t n) { out_.append(s, n); };
+    }
+    void TearDown() override {
+        sim::pc().files.close_all();
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(top_, ignored);
+    }
+
+    fs::path top_, dir_;
+    std::vector<std::string> warnings_;
+    std::string out_;
+};
+
+// INT 0x21 through int86() with the name at DS:DX in far memory.
+REGS dos_named(uint16_t ax, const char *name, uint16_t cx = 0) {
+    for (size_t i = 0; i <= std::strlen(name); i++)
+        sim::pc().poke_physical(0x30000 + static_cast<uint32_t>(i), static_cast<uint8_t>(name[i]));
+    REGS r = {};
+    r.ax = ax;
+    r.cx = cx;
+    r.ds = 0x3000;
+    r.dx = 0x0000;
+    int86(0x21, &r);
+    return r;
+}
+
+// The file calls through platform/pc.h, one table of steps with their
+// results: each call's error code, and what it gave back.
+TEST_F(Services, FileCallsAnswerAsDos) {
+    uint16_t h = 0, g = 0, done = 0;
+    uint32_t at = 0;
+    char buffer[16] = {};
+    EXPECT_EQ(doscreate("HELLO.TXT", 0, &h), 0);
+    EXPECT_EQ(h, 5);
+    EXPECT_EQ(doswrite(h, "123", 3, &done), 0);
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(dosclose(h), 0);
+    EXPECT_EQ(slurp(dir_ / "HELLO.TXT"), "123") << "written at once, under the DOS name";
+
+    struct Step {
+        const char *what;
+        uint16_t error;
+    };
+    // names are case-insensitive, found as the folder has them
+    EXPECT_EQ(dosopen("hello.txt", 0, &h), 0);
+    const Step steps[] = {
+        {"read", dosread(h, buffer, sizeof buffer, &done)},
+        {"write to a file open for reading", doswrite(h, "x", 1, &done)},
+        {"seek to the end", dosseek(h, 0, 2, &at)},
+    };
+    EXPECT_EQ(steps[0].error, 0);
+    EXPECT_EQ(std::string(buffer, 3), "123");
+    EXPECT_EQ(steps[1].error, 5) << steps[1].what;
+    EXPECT_EQ(steps[2].error, 0);
+    EXPECT_EQ(at, 3u);
+    EXPECT_EQ(dosseek(h, 10, 0, &at), 0) << "past the end";
+    EXPECT_EQ(at, 10u);
+    EXPECT_EQ(dosseek(h, -2, 1, &at), 0) << "back from here";
+    EXPECT_EQ(at, 8u);
+    EXPECT_EQ(dosseek(h, 0, 3, &at), 1) << "no such origin";
+    EXPECT_EQ(dosclose(h), 0);
+    EXPECT_EQ(dosclose(h), 6) << "closed twice";
+
+    // write, seek back, overwrite, read back
+    EXPECT_EQ(dosopen("C:\\HELLO.TXT", 2, &g), 0);
+    EXPECT_EQ(dosseek(g, 1, 0, &at), 0);
+    EXPECT_EQ(doswrite(g, "AB", 2, &done), 0);
+    EXPECT_EQ(dosseek(g, 0, 0, &at), 0);
+    EXPECT_EQ(dosread(g, buffer, 10, &done), 0);
+    EXPECT_EQ(std::string(buffer, done), "1AB");
+    EXPECT_EQ(dosread(g, buffer, 10, &done), 0);
+    EXPECT_EQ(done, 0) << "at the end";
+    EXPECT_EQ(dosclose(g), 0);
+
+    const struct {
+        const char *what;
+        uint16_t got, error;
+    } failures[] = {
+        {"open a missing file", dosopen("MISSING.TXT", 0, &h), 2},
+        {"open in a missing folder", dosopen("NODIR\\X.TXT", 0, &h), 3},
+        {"open with mode 3", dosopen("HELLO.TXT", 3, &h), 12},
+        {"delete a missing file", dosdelete("MISSING.TXT"), 2},
+        {"a name longer than 8.3", dosopen("TOOLONGNAME.TXT", 0, &h), 3},
+        {"read from no handle", dosread(9, buffer, 1, &done), 6},
+        {"close a standard handle that is not open", dosclose(0), 6},
+    };
+    for (const auto &f : failures)
+        EXPECT_EQ(f.got, f.error) << f.what;
+    EXPECT_TRUE(warnings_.empty());
+
+    EXPECT_EQ(dosdelete("hello.txt"), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "HELLO.TXT"));
+}
+
+TEST_F(Services, FilesInSubfoldersAndOutputHandles) {
+    fs::create_directories(dir_ / "sub");
+    uint16_t h = 0, done = 0;
+    EXPECT_EQ(doscreate("SUB\\A.TXT", 0, &h), 0);
+    EXPECT_EQ(doswrite(h, "a", 1, &done), 0);
+    EXPECT_EQ(dosclose(h), 0);
+    EXPECT_EQ(slurp(dir_ / "sub" / "A.TXT"), "a");
+    EXPECT_EQ(doswrite(1, "out", 3, &done), 0);
+    EXPECT_EQ(out_, "out");
+}
+
+TEST_F(Services, TooManyOpenFiles) {
+    uint16_t h = 0;
+    ASSERT_EQ(doscreate("F.TXT", 0, &h), 0);
+    std::vector<uint16_t> open = {h};
+    for (int i = 0; i < 14; i++) {
+        ASSERT_EQ(dosopen("F.TXT", 0, &h), 0) << i;
+        open.push_back(h);
+    }
+    EXPECT_EQ(dosopen("F.TXT", 0, &h), 4);
+    EXPECT_EQ(doscreate("G.TXT", 0, &h), 4);
+    EXPECT_FALSE(fs::exists(dir_ / "G.TXT"));
+    EXPECT_EQ(dosclose(open.back()), 0);
+    EXPECT_EQ(dosopen("F.TXT", 0, &h), 0) << "a handle free again";
+    EXPECT_EQ(h, open.back());
+}
+
+TEST_F(Services, ReadOnlyFiles) {
+    uint16_t h = 0, done = 0;
+    ASSERT_EQ(doscreate("RO.TXT", 0x01, &h), 0);
+    EXPECT_EQ(doswrite(h, "x", 1, &done), 0) << "the creating handle writes";
+    EXPECT_EQ(dosclose(h), 0);
+    EXPECT_EQ(dosopen("RO.TXT", 1, &h), 5);
+    EXPECT_EQ(dosopen("RO.TXT", 2, &h), 5);
+    EXPECT_EQ(doscreate("RO.TXT", 0, &h), 5);
+    EXPECT_EQ(dosdelete("RO.TXT"), 5);
+    EXPECT_EQ(slurp(dir_ / "RO.TXT"), "x");
+    EXPECT_EQ(dosopen("RO.TXT", 0, &h), 0);
+    EXPECT_EQ(dosclose(h), 0);
+}
+
+// Names that would leave the folder: refused with access denied and a
+// warning, nothing opened, created or removed outside.
+TEST_F(Services, NamesOutsideTheFolderAreRefused) {
+    std::ofstream(top_ / "OUTSIDE.TXT") << "keep";
+    fs::create_directories(top_ / "elsewhere");
+    fs::create_symlink(top_ / "OUTSIDE.TXT", dir_ / "LINK.TXT");
+    fs::create_directory_symlink(top_ / "elsewhere", dir_ / "LDIR");
+    std::string host = (top_ / "OUTSIDE.TXT").string();
+    const struct {
+        const char *name;
+        const char *why;
+    } names[] = {
+        {"..\\OUTSIDE.TXT", "'..'"},
+        {"../OUTSIDE.TXT", "'..'"},
+        {"SUB\\..\\..\\OUTSIDE.TXT", "'..'"},
+        {".\\X.TXT", "'.'"},
+        {"D:\\OUTSIDE.TXT", "another drive"},
+        {"a:X.TXT", "another drive"},
+        {host.c_str(), "a host path"},
+        {"LINK.TXT", "symbolic link"},
+        {"link.txt", "symbolic link"},
+        {"LDIR\\NEW.TXT", "symbolic link"},
+    };
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.name);
+        uint16_t h = 0xBEEF, done = 0;
+        warnings_.clear();
+        EXPECT_EQ(doscreate(n.name, 0, &h), 5);
+        EXPECT_EQ(dosopen(n.name, 2, &h), 5);
+        EXPECT_EQ(dosdelete(n.name), 5);
+        EXPECT_EQ(h, 0xBEEF) << "no handle given";
+        REGS r = dos_named(0x3C00, n.name);
+        EXPECT_EQ(r.ax, 5);
+        EXPECT_EQ(r.flags & 1, 1);
+        ASSERT_EQ(warnings_.size(), 4u);
+        for (const std::string &w : warnings_) {
+            EXPECT_NE(w.find("access denied"), std::string::npos) << w;
+            EXPECT_NE(w.find(n.why), std::string::npos) << w;
+        }
+        (void)done;
+    }
+    EXPECT_EQ(slurp(top_ / "OUTSIDE.TXT"), "keep");
+    EXPECT_TRUE(fs::is_empty(top_ / "elsewhere"));
+    EXPECT_FALSE(fs::exists(top_ / "X.TXT"));
+    std::vector<std::string> beside;
+    for (const auto &e : fs::directory_iterator(top_))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"OUTSIDE.TXT", "elsewhere", "run"}));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "LINK.TXT")) << "the link itself stays";
+}
+
+// INT 0x21 through int86(): the file calls with DS:DX, carry and the
+// error code, and the other functions the machine serves.
+TEST_F(Services, Int21ThroughInt86) {
+    REGS r = dos_named(0x3C00, "DATA.BIN");
+    ASSERT_EQ(r.flags & 1, 0);
+    uint16_t h = r.ax;
+    const char data[] = "abc";
+    for (int i = 0; i < 3; i++)
+        sim::pc().poke_physical(0x30100 + static_cast<uint32_t>(i), static_cast<uint8_t>(data[i]));
+    r = {};
+    r.ax = 0x4000;
+    r.bx = h;
+    r.cx = 3;
+    r.ds = 0x3000;
+    r.dx = 0x0100;
+    int86(0x21, &r);
+    EXPECT_EQ(r.flags & 1, 0);
+    EXPECT_EQ(r.ax, 3);
+    r = {};
+    r.ax = 0x4200;
+    r.bx = h;
+    r.cx = 0;
+    r.dx = 1;
+    int86(0x21, &r);
+    EXPECT_EQ(static_cast<uint32_t>(r.dx) << 16 | r.ax, 1u);
+    r = {};
+    r.ax = 0x3F00;
+    r.bx = h;
+    r.cx = 8;
+    r.ds = 0x3000;
+    r.dx = 0x0200;
+    int86(0x21, &r);
+    EXPECT_EQ(r.ax, 2);
+    EXPECT_EQ(sim::pc().memory[0x30200], 'b');
+    EXPECT_EQ(sim::pc().memory[0x30201], 'c');
+    r = {};
+    r.ax = 0x3E00;
+    r.bx = h;
+    int86(0x21, &r);
+    EXPECT_EQ(r.flags & 1, 0);
+    EXPECT_EQ(slurp(dir_ / "DATA.BIN"), "abc");
+
+    r = dos_named(0x3D00, "NOPE.BIN");
+    EXPECT_EQ(r.flags & 1, 1);
+    EXPECT_EQ(r.ax, 2);
+
+    struct Call {
+        const char *what;
+        uint16_t ax, dx;
+        uint16_t want_ax, want_bx, want_cx;
+    };
+    const Call calls[] = {
+        {"02h a character", 0x0241, 0x0041, 0x0241, 0, 0},
+        {"30h the version", 0x3000, 0, 0x0005, 0xFF00, 0x0000},
+    };
+    for (const Call &c : calls) {
+        r = {};
+        r.ax = c.ax;
+        r.dx = c.dx;
+        int86(0x21, &r);
+        EXPECT_EQ(r.ax, c.want_ax) << c.what;
+        EXPECT_EQ(r.bx, c.want_bx) << c.what;
+        EXPECT_EQ(r.cx, c.want_cx) << c.what;
+        EXPECT_EQ(r.flags & 1, 0) << c.what;
+    }
+    EXPECT_EQ(out_, "A");
+    r = {};
+    r.ax = 0x3510;
+    int86(0x21, &r);
+    EXPECT_EQ(r.es, sim::service_entry(0x10).seg);
+    EXPECT_EQ(r.bx, sim::service_entry(0x10).off);
+    r = {};
+    r.ax = 0x4C07;
+    try {
+        int86(0x21, &r);
+        ADD_FAILURE() << "4Ch returned";
+    } catch (const sim::ProgramExit &e) {
+        EXPECT_EQ(e.status, 7);
+    }
+}
+
+// The keyboard's functions go to INT 16h, the BIOS's keyboard or whatever
+// the vector leads to; without a keyboard service they return as it does,
+// unserved, with its warning.
+TEST_F(Services, KeyboardFunctionsGoThroughInt16) {
+    // the BIOS's keyboard: nothing typed, then 'k' (scan code 25h)
+    REGS r = {};
+    r.ax = 0x0B00;
+    int86(0x21, &r);
+    EXPECT_EQ(r.ax & 0xFF, 0x00) << "no key waiting";
+    sim::key_event(sim::pc(), 0x25, true);
+    sim::key_event(sim::pc(), 0x25, false);
+    delay(5);  // the keyboard's bytes reach the BIOS
+    r = {};
+    r.ax = 0x0B00;
+    int86(0x21, &r);
+    EXPECT_EQ(r.ax & 0xFF, 0xFF) << "a key waiting";
+    r = {};
+    r.ax = 0x0100;
+    int86(0x21, &r);
+    EXPECT_EQ(r.ax & 0xFF, 'k');
+    EXPECT_EQ(out_, "k") << "01h echoes";
+    r = {};
+    r.ax = 0x0600;
+    r.dx = 0x00FF;
+    int86(0x21, &r);
+    EXPECT_EQ(r.flags & 0x0040, 0x0040) << "06h: none waiting";
+    EXPECT_TRUE(warnings_.empty()) << warnings_[0];
+    out_.clear();
+
+    // a PC whose INT 16h is the BIOS's IRET: unserved, with its warning
+    sim::pc().services[0x16] = nullptr;
+    sim::pc().set_vector(0x16, sim::iret_entry);
+    r = {};
+    r.ax = 0x0B00;
+    int86(0x21, &r);
+    EXPECT_EQ(r.ax & 0xFF, 0x00) << "no key waiting";
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("INT 16h function 01h"), std::string::npos) << warnings_[0];
+
+    // a keyboard of the test's own at INT 16h: one key, 'k'
+    int left = 1;
+    sim::pc().install_service(0x16, [&left](REGS &k) {
+        if ((k.ax >> 8) == 0x01) {
+            if (left)
+                k.flags &= static_cast<uint16_t>(~0x0040);
+            else
+                k.flags |= 0x0040;
+            k.ax = left ? 0x256B : k.ax;
+        } else if ((k.ax >> 8) == 0x00) {
+            k.ax = 0x256B;
+            left = 0;
+        }
+    });
+    r = {};
+    r.ax = 0x0B00;
+    int86(0x21, &r);
+    EXPECT_EQ(r.ax & 0xFF, 0xFF) << "a key waiting";
+    r = {};
+    r.ax = 0x0100;
+    int86(0x21, &r);
+    EXPECT_EQ(r.ax & 0xFF, 'k');
+    EXPECT_EQ(out_, "k") << "01h echoes";
+    r = {};
+    r.ax = 0x0600;
+    r.dx = 0x00FF;
+    int86(0x21, &r);
+    EXPECT_EQ(r.flags & 0x0040, 0x0040) << "06h: none waiting";
+}
+
+// The BIOS's clock at midnight: the tick count back to 0 with the flag
+// set, read and cleared by function 00h; the time and date in BCD.
+TEST_F(Services, Int1AAcrossMidnight) {
+    int64_t start = 0;
+    ASSERT_TRUE(sim::parse_calendar("1999-12-31 23:59:59", start));
+    sim::set_calendar(sim::pc(), start);
+    REGS r = {};
+    int86(0x1A, &r);
+    uint32_t ticks = static_cast<uint32_t>(r.cx) << 16 | r.dx;
+    EXPECT_EQ(ticks, static_cast<uint32_t>(86399ull * sim::ticks_per_day / 86400));
+    EXPECT_EQ(r.ax & 0xFF, 0);
+    r = {};
+    r.ax = 0x0200;
+    int86(0x1A, &r);
+    EXPECT_EQ(r.cx, 0x2359);
+    EXPECT_EQ(r.dx, 0x5900);
+
+    sim::pc().wait(2'000'000'000);
+    r = {};
+    int86(0x1A, &r);
+    ticks = static_cast<uint32_t>(r.cx) << 16 | r.dx;
+    EXPECT_LT(ticks, 40u) << "counting from midnight";
+    EXPECT_EQ(r.ax & 0xFF, 1) << "the midnight flag";
+    r = {};
+    int86(0x1A, &r);
+    EXPECT_EQ(r.ax & 0xFF, 0) << "cleared by the read";
+    r = {};
+    r.ax = 0x0400;
+    int86(0x1A, &r);
+    EXPECT_EQ(r.cx, 0x2000);
+    EXPECT_EQ(r.dx, 0x0101);
+    r = {};
+    r.ax = 0x2A00;
+    int86(0x21, &r);
+    EXPECT_EQ(r.cx, 2000);
+    EXPECT_EQ(r.dx, 0x0101);
+    EXPECT_EQ(r.ax & 0xFF, 6) << "a Saturday";
+    r = {};
+    r.ax = 0x2C00;
+    int86(0x21, &r);
+    EXPECT_EQ(r.cx, 0x0000) << "00:00, from the tick count";
+    EXPECT_LE(r.dx >> 8, 1);
+}
+
+TEST(Calendar, DatesParse) {
+    const struct {
+        const char *text;
+        bool ok;
+    } cases[] = {
+        {"2024-02-29", true},       {"2024-02-29 12:30", true}, {"2024-02-29T12:30:15", true},
+        {"2023-02-29", false},      {"1979-12-31", false},      {"2100-01-01", false},
+        {"2024-13-01", false},      {"2024-01-01 24:00", false}, {"2024-01-01 12:00:00x", false},
+        {"", false},                {"yesterday", false},
+    };
+    for (const auto &c : cases) {
+        int64_t s = 0;
+        EXPECT_EQ(sim::parse_calendar(c.text, s), c.ok) << c.text;
+    }
+}
+
+// A service the machine lacks: carry set, AX as it was, one warning per
+// interrupt and function naming it and the caller.
+TEST_F(Services, UnknownServicesWarnOnce) {
+    const struct {
+        uint8_t intno;
+        uint16_t ax;
+        const char *named;
+    } calls[] = {
+        {0x10, 0x4F02, "INT 10h function 4Fh (AX=4F02)"},
+        {0x21, 0x9900, "INT 21h function 99h (AX=9900)"},
+        {0x1A, 0x0100, "INT 1Ah function 01h (AX=0100)"},
+        {0x33, 0x0024, "INT 33h function 0024h (AX=0024)"},
+        {0x60, 0x1234, "INT 60h function 12h (AX=1234)"},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.named);
+        for (int twice = 0; twice < 2; twice++) {
+            warnings_.clear();
+            REGS r = {};
+            r.ax = c.ax;
+            int86(c.intno, &r);
+            EXPECT_EQ(r.ax, c.ax);
+            EXPECT_EQ(r.flags & 1, 1);
+            if (twice) {
+                EXPECT_TRUE(warnings_.empty());
+            } else {
+                ASSERT_EQ(warnings_.size(), 1u);
+                EXPECT_NE(warnings_[0].find(c.named), std::string::npos) << warnings_[0];
+                EXPECT_NE(warnings_[0].find("called in"), std::string::npos) << warnings_[0];
+            }
+        }
+    }
+}
+
+// Functions 05h and 06h: the presses and releases of a button since the
+// last call with the position of the last; 0Bh the mickeys since the last.
+TEST_F(Services, MouseCounters) {
+    sim::Machine &m = sim::pc();
+    auto mouse = [](uint16_t ax, uint16_t bx = 0) {
+        REGS r = {};
+        r.ax = ax;
+        r.bx = bx;
+        int86(0x33, &r);
+        return r;
+    };
+    mouse(0x0000);
+    sim::mouse_event(m, 10, 0, sim::MOUSE_LEFT);
+    sim::mouse_event(m, 0, 0, 0);
+    sim::mouse_event(m, 6, 4, sim::MOUSE_LEFT);
+    sim::mouse_event(m, 0, 0, sim::MOUSE_LEFT | sim::MOUSE_RIGHT);
+    const struct {
+        const char *what;
+        uint16_t ax, bx;
+        uint16_t want_ax, want_bx, want_cx, want_dx;
+    } steps[] = {
+        {"left presses", 0x0005, 0, 0x0003, 2, 336, 102},
+        {"left presses again: none since", 0x0005, 0, 0x0003, 0, 336, 102},
+        {"left releases", 0x0006, 0, 0x0003, 1, 330, 100},
+        {"right presses", 0x0005, 1, 0x0003, 1, 336, 102},
+        {"middle presses", 0x0005, 2, 0x0003, 0, 0, 0},
+    };
+    for (const auto &s : steps) {
+        REGS r = mouse(s.ax, s.bx);
+        EXPECT_EQ(r.ax, s.want_ax) << s.what;
+        EXPECT_EQ(r.bx, s.want_bx) << s.what;
+        EXPECT_EQ(r.cx, s.want_cx) << s.what;
+        EXPECT_EQ(r.dx, s.want_dx) << s.what;
+    }
+    REGS r = mouse(0x000B);
+    EXPECT_EQ(r.cx, 16);
+    EXPECT_EQ(r.dx, 4);
+    r = mouse(0x000B);
+    EXPECT_EQ(r.cx, 0);
+    EXPECT_EQ(r.dx, 0);
+    sim::mouse_event(m, -3, 0, 0);
+    r = mouse(0x000B);
+    EXPECT_EQ(r.cx, static_cast<uint16_t>(-3));
+    EXPECT_TRUE(warnings_.empty());
+}
+
+} // namespace
