@@ -43,6 +43,8 @@ const void *const *mouse_library_routines(size_t &n) {
         reinterpret_cast<const void *>(&mcenterpressed),  reinterpret_cast<const void *>(&mcenterleftpressed),
         reinterpret_cast<const void *>(&mcenterrightpressed), reinterpret_cast<const void *>(&mallpressed),
         reinterpret_cast<const void *>(&mousedriver),     reinterpret_cast<const void *>(&selectshape),
+        reinterpret_cast<const void *>(&mreadpos),        reinterpret_cast<const void *>(&mpresses),
+        reinterpret_cast<const void *>(&mreleases),
     };
     n = sizeof routines / sizeof routines[0];
     return routines;

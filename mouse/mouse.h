@@ -82,4 +82,16 @@ uint16_t mcenterleftpressed();
 uint16_t mcenterrightpressed();
 uint16_t mallpressed();
 
+// The driver asked directly, for loops that cannot wait for the handler's
+// events or four ticks per click. They need a driver (mpresent).
+// The pointer's position now, also while the cursor is hidden (mousex and
+// mousey then stay where they were), in *x and *y when not null; returns
+// the buttons held: 0x01 left, 0x02 right, 0x04 middle.
+uint16_t mreadpos(int16_t *x, int16_t *y);
+// The presses (mpresses) or releases (mreleases) of button 0 left, 1 right
+// or 2 middle since the last call for it, counted by the driver, and where
+// the last of them was in *x and *y when not null.
+uint16_t mpresses(uint16_t button, int16_t *x, int16_t *y);
+uint16_t mreleases(uint16_t button, int16_t *x, int16_t *y);
+
 #endif

@@ -4,6 +4,7 @@
 set(MODEX_MOUSE_SOURCES
   buttons.cpp
   cursor.cpp
+  driver.cpp
   shape.cpp
   state.cpp)
 # What only the virtual PC build has: the reset of the library's state and

@@ -14,7 +14,7 @@ uint16_t dos(uint16_t &ax, uint16_t &bx, uint16_t &cx, uint16_t &dx) {
                  "sbbw %[f], %[f]"
                  : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), [f] "=r"(failed)
                  :
-                 : "esi", "edi", "memory", "cc");
+                 : "memory", "cc");  // DOS keeps SI, DI and BP for these functions
     return failed ? ax : 0;
 }
 

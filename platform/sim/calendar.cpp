@@ -96,6 +96,18 @@ bool parse_calendar(const std::string &text, int64_t &start) {
     return true;
 }
 
+bool set_dos_date(Machine &m, int year, int month, int day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    int64_t midnight = 0;
+    if (!parse_calendar(text, midnight))
+        return false;
+    int64_t now = m.calendar_start + static_cast<int64_t>(m.clock.ns / 1000000000);
+    int64_t of_day = ((now % seconds_per_day) + seconds_per_day) % seconds_per_day;
+    m.calendar_start += midnight + of_day - now;
+    return true;
+}
+
 int64_t host_local_now() {
     time_t now = std::time(nullptr);
     tm b = {};

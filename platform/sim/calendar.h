@@ -35,6 +35,11 @@ bool parse_calendar(const std::string &text, int64_t &start);
 // The host's local time now, as such seconds.
 int64_t host_local_now();
 
+// DOS's set date (INT 21h 2Bh): the calendar moved to that day at the
+// same time of day; false for a date that does not exist. (DOSBox does
+// not let a program set the time, and neither does the virtual PC.)
+bool set_dos_date(Machine &machine, int year, int month, int day);
+
 CivilTime civil_time(const Machine &machine);
 CivilTime dos_time(const Machine &machine);
 

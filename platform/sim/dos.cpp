@@ -62,6 +62,9 @@ class Dos {
             r.dx = static_cast<uint16_t>(t.second << 8 | t.hundredths);
             break;
         }
+        case 0x2B:
+            set_low(r.ax, set_dos_date(m_, r.cx, high(r.dx), low(r.dx)) ? 0x00 : 0xFF);
+            break;
         case 0x30:
             r.ax = 0x0005;  // 5.0
             r.bx = 0xFF00;  // OEM FFh

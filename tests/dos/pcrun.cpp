@@ -125,6 +125,10 @@ int main(int argc, char **argv) {
     if (no_mouse)
         sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
     bus.trace.recording = false;
+    // the program's DOS files beside the dump, as DOSBox's C: holds them beside its own
+    std::string dump_path = argv[2];
+    size_t slash = dump_path.rfind('/');
+    bus.files.set_folder(slash == std::string::npos ? "." : dump_path.substr(0, slash + 1), false);
     std::string out;
     bus.output = [&out](const char *s, size_t n) { out.append(s, n); };
 
