@@ -449,6 +449,25 @@ TEST(OwnPrograms, LoopsThatTouchNothing) {
     }
 }
 
+// A program's DOS files go to the --out folder headless, or to --dir;
+// what it wrote is there however the run ended (here by --timeout, the
+// file still open).
+TEST(OwnPrograms, FilesGoToTheRunsFolder) {
+    Outcome r = headless(MODEX_FILEKEEP, "files-out", nullptr, "--timeout 1");
+    EXPECT_EQ(r.status, 124) << r.err;
+    EXPECT_EQ(slurp(r.dir / "SAVED.TXT"), "123");
+
+    fs::path elsewhere = scratch("files-dir-folder");
+    r = headless(MODEX_FILEKEEP, "files-dir", nullptr, "--timeout 1 --dir '" + elsewhere.string() + "'");
+    EXPECT_EQ(r.status, 124) << r.err;
+    EXPECT_EQ(slurp(elsewhere / "SAVED.TXT"), "123");
+    EXPECT_FALSE(fs::exists(r.dir / "SAVED.TXT"));
+
+    r = headless(MODEX_FILEKEEP, "files-bad-date", nullptr, "--date 2024-02-30");
+    EXPECT_EQ(r.status, 125);
+    EXPECT_NE(r.err.find("--date takes"), std::string::npos) << r.err;
+}
+
 // The script's last events are delivered and answered before the end of
 // the run is judged, however long the script is against --timeout.
 TEST(ScriptEnd, LastEventsAreDeliveredBeforeTheEnd) {

@@ -7,6 +7,7 @@
 #include "platform/sim/calendar.h"
 #include "platform/sim/calls.h"
 #include "platform/sim/keyboard_bios.h"
+#include "mouse/mouse.h"
 #include "platform/sim/mouse_driver.h"
 
 #include <sys/stat.h>
@@ -521,6 +522,44 @@ TEST_F(Services, MouseCounters) {
     r = mouse(0x000B);
     EXPECT_EQ(r.cx, static_cast<uint16_t>(-3));
     EXPECT_TRUE(warnings_.empty());
+}
+
+// The mouse library's routines that ask the driver: the position while
+// the cursor is hidden, the clicks since the last call.
+TEST_F(Services, MouseLibraryAsksTheDriver) {
+    sim::Machine &m = sim::pc();
+    setmodex();
+    ASSERT_NE(minitialize(160, 120, 15), 0);
+    mhidecursor();
+    sim::mouse_move_to(m, 200, 50, 0);
+    for (int i = 0; i < 3; i++) {
+        sim::mouse_event(m, 0, 0, sim::MOUSE_RIGHT);
+        sim::mouse_event(m, 0, 0, 0);
+    }
+    sim::mouse_event(m, 0, 0, sim::MOUSE_LEFT);
+    int16_t x = 0, y = 0;
+    EXPECT_EQ(mreadpos(&x, &y), sim::MOUSE_LEFT);
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(y, 50);
+    EXPECT_EQ(mreadpos(nullptr, nullptr), sim::MOUSE_LEFT);
+    const struct {
+        const char *what;
+        uint16_t (*routine)(uint16_t, int16_t *, int16_t *);
+        uint16_t button, count;
+    } counts[] = {
+        {"right presses", mpresses, 1, 3}, {"right presses again", mpresses, 1, 0},
+        {"right releases", mreleases, 1, 3}, {"left presses", mpresses, 0, 1},
+        {"left releases", mreleases, 0, 0},  {"middle presses", mpresses, 2, 0},
+    };
+    for (const auto &c : counts) {
+        x = y = -1;
+        EXPECT_EQ(c.routine(c.button, &x, &y), c.count) << c.what;
+        if (c.count) {
+            EXPECT_EQ(x, 200) << c.what;
+            EXPECT_EQ(y, 50) << c.what;
+        }
+    }
+    muninitialize();
 }
 
 } // namespace
