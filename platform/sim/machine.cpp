@@ -241,7 +241,8 @@ void Machine::skip_to_next_scheduled() {
 }
 
 void Machine::function_entry() {
-    moved();
+    // progress for the watchdog: the accesses around the calls, or the
+    // skip after idle_entries of them
     clock.ns += clock.access_ns;
     if (++entries_since_access >= idle_entries) {
         entries_since_access = 0;
