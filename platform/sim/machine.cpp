@@ -22,6 +22,11 @@ constexpr uint8_t iret = 0xCF;
 
 std::unique_ptr<Machine> machine;
 
+// At exit, before the machine goes: function entries after it find none.
+struct MachineOff {
+    ~MachineOff();
+} machine_off;
+
 bool same(FARADDR a, FARADDR b) { return a.seg == b.seg && a.off == b.off; }
 
 // Leaves an interrupt as its IRET does, also when the service throws.
@@ -37,6 +42,12 @@ struct InterruptReturn {
 
 } // namespace
 
+Machine *machine_on = nullptr;
+
+namespace {
+MachineOff::~MachineOff() { machine_on = nullptr; }
+} // namespace
+
 Machine &pc() {
     if (!machine)
         power_on();
@@ -48,8 +59,10 @@ void power_on(const std::string &font_path) {
     auto it = fonts.find(font_path);
     if (it == fonts.end())
         it = fonts.emplace(font_path, load_font(font_path)).first;
+    machine_on = nullptr;
     machine.reset();  // one machine at a time: the new one's devices must not see the old one's
     machine = std::make_unique<Machine>();
+    machine_on = machine.get();
     Machine &m = *machine;
     m.poke_physical(physical(iret_entry), iret);
     for (int n = 0; n < 256; n++)
@@ -77,10 +90,6 @@ void power_on(const std::string &font_path) {
     m.trace.clear();
 }
 
-void function_entry() {
-    if (machine)
-        machine->function_entry();
-}
 
 void blocks_passed() {
     if (machine)
@@ -240,17 +249,6 @@ void Machine::skip_to_next_scheduled() {
         run_until(next);
 }
 
-void Machine::function_entry() {
-    // progress for the watchdog: the accesses around the calls, or the
-    // skip after idle_entries of them
-    clock.ns += clock.access_ns;
-    if (++entries_since_access >= idle_entries) {
-        entries_since_access = 0;
-        skip_to_next_scheduled();
-    }
-    if (clock.ns >= due_ns_ || accesses >= due_access_ || due_changed_)
-        deliver_due();
-}
 
 void Machine::blocks_passed() {
     uint64_t seen = accesses + program_calls.changes;

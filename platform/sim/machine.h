@@ -146,7 +146,18 @@ struct Machine {
     // A function entry of the program: no access, but it costs an access's
     // time and lets due interrupts in; the idle_entries-th in a row moves
     // time on to the next scheduled event.
-    void function_entry();
+    // (inline: the hook of every function entry of the program calls it)
+    void function_entry() {
+        // progress for the watchdog: the accesses around the calls, or the
+        // skip after idle_entries of them
+        clock.ns += clock.access_ns;
+        if (++entries_since_access >= idle_entries) {
+            entries_since_access = 0;
+            skip_to_next_scheduled();
+        }
+        if (clock.ns >= due_ns_ || accesses >= due_access_ || due_changed_)
+            deliver_due();
+    }
     // Called after every idle_blocks basic blocks of the program: when none
     // of them made an access or a function entry, the program is spinning,
     // and time moves on to the next scheduled event as for idle_entries.
@@ -250,7 +261,11 @@ void power_on(const std::string &font_path = configured_font_path());
 
 // Machine::function_entry() and blocks_passed() of the machine that is
 // on, if one is.
-void function_entry();
+extern Machine *machine_on;  // the machine that is on, or null
+inline void function_entry() {
+    if (machine_on)
+        machine_on->function_entry();
+}
 void blocks_passed();
 
 // Raised by exitprogram() on the virtual PC.
