@@ -340,6 +340,8 @@ uint16_t DosFiles::seek(uint16_t handle, int32_t offset, uint8_t origin, uint32_
     // origin 0 takes the offset as the unsigned position CX:DX
     off_t to = origin == 0 ? static_cast<off_t>(static_cast<uint32_t>(offset)) : static_cast<off_t>(offset);
     off_t at = ::lseek(files_[handle].fd, to, whence);
+    if (at < 0 && errno == EINVAL)  // before the start: DOSBox stays where it was, and says so
+        at = ::lseek(files_[handle].fd, 0, SEEK_CUR);
     if (at < 0)
         return DOS_INVALID_FUNCTION;
     position = static_cast<uint32_t>(at);

@@ -56,6 +56,8 @@ void files() {
     line("write to it", doswrite(h, "x", 1, &done));
     line("seek to the end", dosseek(h, 0, 2, &at));
     value("position", at, 8);
+    line("seek before the start", dosseek(h, -200, 1, &at));
+    value("position", at, 8);
     line("seek past the end", dosseek(h, 100, 0, &at));
     value("position", at, 8);
     line("read there", dosread(h, buffer, 4, &done));

@@ -106,6 +106,8 @@ TEST_F(Services, FileCallsAnswerAsDos) {
     EXPECT_EQ(at, 10u);
     EXPECT_EQ(dosseek(h, -2, 1, &at), 0) << "back from here";
     EXPECT_EQ(at, 8u);
+    EXPECT_EQ(dosseek(h, -20, 1, &at), 0) << "before the start: where it was";
+    EXPECT_EQ(at, 8u);
     EXPECT_EQ(dosseek(h, 0, 3, &at), 1) << "no such origin";
     EXPECT_EQ(dosclose(h), 0);
     EXPECT_EQ(dosclose(h), 6) << "closed twice";
