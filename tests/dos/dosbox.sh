@@ -5,6 +5,7 @@
 #   dosbox.sh dump      WORK PROGRAM COM [--font FILE] [--allow SECTION[@BYTE]]...
 #   dosbox.sh picture   WORK PROGRAM COM
 #   dosbox.sh mouselive WORK MOUSELIV.COM   (mouselive.sh)
+#   dosbox.sh clicks    WORK CLICKS.COM     (clicks.sh)
 #   dosbox.sh demo      WORK DEMO.COM       (demolive.sh)
 #   dosbox.sh retrace   WORK RETRACE.COM    (retrace.sh)
 #   dosbox.sh views     WORK VIEWS.COM      (views.sh dosbox)
@@ -22,6 +23,7 @@ mode=${1:?mode}
 case $mode in
   # the live tests have scripts of their own
   mouselive) shift; exec bash "$(dirname "$0")/mouselive.sh" "$@" ;;
+  clicks) shift; exec bash "$(dirname "$0")/clicks.sh" "$@" ;;
   demo) shift; exec bash "$(dirname "$0")/demolive.sh" "$@" ;;
   retrace) shift; exec bash "$(dirname "$0")/retrace.sh" "$@" ;;
   views) shift; exec bash "$(dirname "$0")/views.sh" dosbox "$@" ;;

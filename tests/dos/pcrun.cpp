@@ -3,7 +3,7 @@
 // one the same program writes in DOSBox or on QEMU.
 //
 //   dos-pc-run PROGRAM OUT [--frame PNG] [--frame-at SEC:PNG]... [--dac dosbox|qemu|bochs] [--unpanned]
-//              [--no-mouse]
+//              [--no-mouse] [--clicks LEFT,RIGHT]
 //
 // --frame also writes the picture the adapter shows when the program ends,
 // --frame-at the one it shows SEC seconds of virtual time after the start,
@@ -13,9 +13,12 @@
 // qemu or bochs, as QEMU's or Bochs's VGA does), for comparison with a
 // screenshot. --no-mouse runs the program without a mouse driver, vector
 // 0x33 at an IRET, as on a PC whose BIOS sets every vector and no driver
-// is loaded.
+// is loaded. --clicks makes LEFT left clicks and then RIGHT right clicks
+// from 1 s of virtual time on, each a press and 0.1 s later a release,
+// 0.2 s apart, the pointer still.
 #include "hostio/png.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/mouse_driver.h"
 #include "platform/sim/scanout.h"
 
 #include <cstdio>
@@ -58,7 +61,7 @@ uint8_t bochs_expand(uint8_t v) { return static_cast<uint8_t>(v << 2); }
 int usage() {
     std::fprintf(stderr,
                  "usage: dos-pc-run PROGRAM OUT [--frame PNG] [--frame-at SEC:PNG]... [--dac dosbox|qemu|bochs] "
-                 "[--unpanned] [--no-mouse]\nprograms:");
+                 "[--unpanned] [--no-mouse] [--clicks LEFT,RIGHT]\nprograms:");
     for (const Program &p : programs)
         std::fprintf(stderr, " %s", p.name);
     std::fprintf(stderr, "\n");
@@ -73,6 +76,7 @@ int main(int argc, char **argv) {
     const char *frame_path = nullptr;
     uint8_t (*expand)(uint8_t) = dosbox_expand;
     bool no_mouse = false, unpanned = false;
+    int left_clicks = 0, right_clicks = 0;
     struct Moment {
         uint64_t ns;
         std::string path;
@@ -104,6 +108,10 @@ int main(int argc, char **argv) {
             unpanned = true;
         } else if (option == "--no-mouse") {
             no_mouse = true;
+        } else if (option == "--clicks" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%d,%d", &left_clicks, &right_clicks) != 2 || left_clicks < 0 ||
+                right_clicks < 0 || left_clicks + right_clicks > 100)
+                return usage();
         } else {
             return usage();
         }
@@ -141,6 +149,12 @@ int main(int argc, char **argv) {
         vga.ac[0x13] = 0;
         return sim::scanout(vga);
     };
+    for (int k = 0; k < left_clicks + right_clicks; k++) {
+        uint16_t button = k < left_clicks ? sim::MOUSE_LEFT : sim::MOUSE_RIGHT;
+        uint64_t at = 1'000'000'000ull + static_cast<uint64_t>(k) * 200'000'000ull;
+        bus.interrupt_at(at, [&bus, button] { sim::mouse_event(bus, 0, 0, button); });
+        bus.interrupt_at(at + 100'000'000ull, [&bus] { sim::mouse_event(bus, 0, 0, 0); });
+    }
     std::vector<sim::Frame> shots(moments.size());
     for (size_t i = 0; i < moments.size(); i++)
         bus.at_time(moments[i].ns, [&shots, &picture, i] { shots[i] = picture(); });
