@@ -7,6 +7,34 @@
 # (--mouse, --out, --timeout) means --headless. The build's progress goes
 # to standard error, so that standard output is the program's alone.
 set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+
+for arg in "$@"; do
+  [ "$arg" = -- ] && break
+  if [ "$arg" = -h ] || [ "$arg" = --help ]; then
+    cat <<EOF
+Usage: ./demo.sh [OPTION...]
+Builds and runs the demonstration program on the virtual PC. It installs
+the Debian packages the build needs when they are missing (scripts/setup.sh,
+with sudo), configures $root/build on its first run and builds modex-demo
+there, each run rebuilding what changed. Then it runs build/modex-demo: in
+a window where there is a display (\$DISPLAY or \$WAYLAND_DISPLAY),
+otherwise headless, its pictures in $root/modex-out unless --out says
+where. An option that only a headless run takes (--mouse, --out,
+--timeout) means --headless. The build's progress goes to standard error;
+standard output is the program's alone.
+
+The options are modex-demo's, passed on as they are:
+EOF
+    if [ -x "$root/build/modex-demo" ]; then
+      "$root/build/modex-demo" --help | sed '1,/^$/d'
+    else
+      echo "  (build/modex-demo --help lists them once a first run has built it)"
+    fi
+    exit 0
+  fi
+done
+
 source "$(dirname "$0")/scripts/setup.sh"
 modex_install "${MODEX_BUILD_PACKAGES[@]}"
 if [ ! -f "$MODEX_ROOT/build/CMakeCache.txt" ]; then

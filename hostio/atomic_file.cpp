@@ -7,7 +7,7 @@
 namespace host {
 
 std::string AtomicFile::failure(const std::string &name, const std::string &why) const {
-    return printable(name) + ": cannot write " + what_ + ": " + why;
+    return shown_path(name) + ": cannot write " + what_ + ": " + why;
 }
 
 bool AtomicFile::open(const std::string &path, const std::string &what, std::string &error) {

@@ -18,10 +18,16 @@ constexpr uint64_t max_delay_cs = 65535;  // what a GIF delay can say
 // frames of the same size; first == last when all of them do.
 void changed_rows(const sim::Frame &a, const sim::Frame &b, int &first, int &last) {
     const size_t w = static_cast<size_t>(a.width);
+    const uint8_t *p = a.index.data(), *q = b.index.data();
     first = 0, last = a.height;
-    while (first < last && std::memcmp(&a.index[first * w], &b.index[first * w], w) == 0)
+    // sixteen rows at a time up to the block that differs, then row by row
+    while (first + 16 <= last && std::memcmp(p + first * w, q + first * w, 16 * w) == 0)
+        first += 16;
+    while (first < last && std::memcmp(p + first * w, q + first * w, w) == 0)
         first++;
-    while (last > first && std::memcmp(&a.index[(last - 1) * w], &b.index[(last - 1) * w], w) == 0)
+    while (last - 16 >= first && std::memcmp(p + (last - 16) * w, q + (last - 16) * w, 16 * w) == 0)
+        last -= 16;
+    while (last > first && std::memcmp(p + (last - 1) * w, q + (last - 1) * w, w) == 0)
         last--;
 }
 
@@ -38,6 +44,25 @@ void copy_rows(sim::Frame &to, const sim::Frame &from, int first, int last) {
     to.scan_lines = from.scan_lines, to.monitor_lines = from.monitor_lines, to.in_sync = from.in_sync;
     if (first < last)
         std::memcpy(&to.index[first * w], &from.index[first * w], (last - first) * w);
+}
+
+// mark[i] = 1 where a[i] differs from b[i], else 0, for n bytes: eight
+// at a time, a byte's difference folded into its low bit.
+void changed_bytes(const uint8_t *a, const uint8_t *b, uint8_t *mark, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t p, q;
+        std::memcpy(&p, a + i, 8);
+        std::memcpy(&q, b + i, 8);
+        uint64_t x = p ^ q;
+        x |= x >> 4;
+        x |= x >> 2;
+        x |= x >> 1;
+        x &= 0x0101010101010101ull;
+        std::memcpy(mark + i, &x, 8);
+    }
+    for (; i < n; i++)
+        mark[i] = a[i] != b[i];
 }
 
 ColorMapObject *colour_map(const uint8_t (&rgb)[256][3]) {
@@ -59,7 +84,7 @@ int GifWriter::write_out(GifFileType *gif, const uint8_t *data, int size) {
 std::string GifWriter::failure() const {
     int e = file_.write_errno();
     std::string why = e ? reason(e) : GifErrorString(gif_ ? gif_->Error : 0);
-    return printable(file_.part()) + ": cannot write GIF: " + why;
+    return shown_path(file_.part()) + ": cannot write GIF: " + why;
 }
 
 void GifWriter::discard() {
@@ -82,7 +107,7 @@ bool GifWriter::open(const std::string &path, std::string &error) {
     int err = 0;
     gif_ = EGifOpen(this, write_out, &err);
     if (!gif_) {
-        error = printable(file_.part()) + ": cannot write GIF: " + GifErrorString(err);
+        error = shown_path(file_.part()) + ": cannot write GIF: " + GifErrorString(err);
         discard();
         return false;
     }
@@ -123,6 +148,10 @@ bool GifWriter::add(const sim::Frame &frame, uint64_t ns, std::string &error) {
         if (!put(ns, false, error))
             return false;
         copy_rows(pending_, frame, first, last);
+        if (first < last) {
+            dirty_top_ = std::min(dirty_top_, first);
+            dirty_bottom_ = std::max(dirty_bottom_, last);
+        }
     }
     pending_ns_ = ns;
     have_pending_ = true;
@@ -223,6 +252,10 @@ bool GifWriter::put(uint64_t until_ns, bool last, std::string &error) {
                     return true;
             return false;
         };
+        if (palette_same) {  // outside the rows add() saw change, the frames are the same
+            top = std::max(top, std::min(dirty_top_, bottom));
+            bottom = std::max(top, std::min(bottom, dirty_bottom_));
+        }
         while (top < bottom && !row_differs(top))
             top++;
         while (bottom > top && !row_differs(bottom - 1))
@@ -255,22 +288,52 @@ bool GifWriter::put(uint64_t until_ns, bool last, std::string &error) {
                     r--;
                 left = std::min(left, l), right = std::max(right, r);
             }
+            // one pass: the rectangle's pixels, which of them changed, the
+            // indices those use; then the unchanged ones made transparent
             bool used[256] = {};
-            for (int y = top; y < bottom; y++)
-                for (int x = left; x < right; x++) {
-                    size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(x);
-                    if (differs(at))
-                        used[a[at]] = true;
+            const size_t rw = static_cast<size_t>(right - left);
+            rect_.resize(rw * static_cast<size_t>(bottom - top));
+            changed_.resize(rect_.size());
+            uint8_t *out = rect_.data(), *mark = changed_.data();
+            for (int y = top; y < bottom; y++, out += rw, mark += rw) {
+                size_t row = static_cast<size_t>(y) * w + static_cast<size_t>(left);
+                std::memcpy(out, a + row, rw);
+                if (palette_same)
+                    changed_bytes(a + row, b + row, mark, rw);
+                else
+                    for (size_t x = 0; x < rw; x++)
+                        mark[x] = differs(row + x);
+            }
+            out = rect_.data(), mark = changed_.data();
+            for (size_t i = 0, n = rect_.size(); i < n; i++) {
+                uint64_t m8;
+                if (i + 8 <= n && (std::memcpy(&m8, mark + i, 8), m8 == 0)) {  // few change: the
+                    i += 7;  // places the cursor left and reached
+                    continue;
                 }
+                if (mark[i])
+                    used[out[i]] = true;
+            }
             for (int i = 0; i < 256 && transparent == NO_TRANSPARENT_COLOR; i++)
                 if (!used[i])
                     transparent = i;
-            for (int y = top; y < bottom; y++)
-                for (int x = left; x < right; x++) {
-                    size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(x);
-                    rect_.push_back(transparent == NO_TRANSPARENT_COLOR || differs(at) ? a[at]
-                                                                                       : static_cast<uint8_t>(transparent));
+            if (transparent != NO_TRANSPARENT_COLOR) {
+                const uint8_t t = static_cast<uint8_t>(transparent);
+                out = rect_.data(), mark = changed_.data();
+                const size_t n = rect_.size();
+                size_t i = 0;
+                const uint64_t tt = 0x0101010101010101ull * t;
+                for (; i + 8 <= n; i += 8) {  // eight at a time: mark bytes 0 or 1 to masks
+                    uint64_t o, m;
+                    std::memcpy(&o, out + i, 8);
+                    std::memcpy(&m, mark + i, 8);
+                    m *= 0xFF;
+                    o = (o & m) | (tt & ~m);
+                    std::memcpy(out + i, &o, 8);
                 }
+                for (; i < n; i++)
+                    out[i] = mark[i] ? out[i] : t;
+            }
         }
     }
     // the frame for as long as a delay can say, then one of its pixels
@@ -294,6 +357,7 @@ bool GifWriter::put(uint64_t until_ns, bool last, std::string &error) {
         shown_ = f;
     else
         copy_rows(shown_, f, top, bottom);
+    dirty_top_ = f.height, dirty_bottom_ = 0;  // shown_ is the pending frame now
     written_++;
     return true;
 }
@@ -302,7 +366,7 @@ bool GifWriter::finish(uint64_t end_ns, std::string &error) {
     if (!gif_)
         return false;
     if (!have_pending_) {
-        error = printable(path_) + ": the program never showed a graphics frame";
+        error = shown_path(path_) + ": the program never showed a graphics frame";
         discard();
         return false;
     }

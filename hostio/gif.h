@@ -58,7 +58,11 @@ class GifWriter {
     sim::Frame shown_;    // what the written frames add up to
     std::vector<uint8_t> rect_;   // the pixels of the image being written
     std::vector<uint8_t> image_;  // ... in the codes of a small local table
+    std::vector<uint8_t> changed_;  // 1 for each pixel of rect_ that changed
     uint8_t global_[256][3] = {};  // the global colour table
+    // The rows outside which pending_ equals shown_, for put() to look in
+    // only: those add() saw change since the last frame written.
+    int dirty_top_ = 0, dirty_bottom_ = 1 << 30;
     uint64_t pending_ns_ = 0;
     bool have_pending_ = false;
     uint64_t written_cs_ = 0;  // centiseconds of frames written so far

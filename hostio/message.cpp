@@ -39,6 +39,22 @@ std::string excerpt(const std::string &s, size_t max) {
     return out;
 }
 
+std::string shown_path(const std::string &path, size_t max) {
+    std::string all = printable(path);
+    if (all.size() <= max)
+        return all;
+    // whole bytes from each end, each as printable() shows it
+    std::string head, tail;
+    size_t i = 0, j = path.size();
+    while (i < j && head.size() + printable(path.substr(i, 1)).size() <= max / 2)
+        head += printable(path.substr(i++, 1));
+    while (j > i && tail.size() + printable(path.substr(j - 1, 1)).size() <= max - max / 2) {
+        tail.insert(0, printable(path.substr(j - 1, 1)));
+        j--;
+    }
+    return head + "..." + tail;
+}
+
 std::string reason(int e) { return std::strerror(e); }
 
 void message(const std::string &program, const char *format, ...) {

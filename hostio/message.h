@@ -16,6 +16,11 @@ std::string printable(const std::string &s);
 // for quoting bad input, which may be a whole file on one line.
 std::string excerpt(const std::string &s, size_t max = 40);
 
+// A file's name for a message: printable(path), the middle cut out with
+// "..." when longer than max, so that the folder's start and the file's
+// own name both show.
+std::string shown_path(const std::string &path, size_t max = 160);
+
 // The reason of errno value e, as strerror() gives it.
 std::string reason(int e);
 

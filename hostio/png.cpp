@@ -53,7 +53,7 @@ bool read_png(const std::string &path, Picture &picture, std::string &error) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        error = printable(path) + ": " + image.message;
+        error = shown_path(path) + ": " + image.message;
         return false;
     }
     image.format = PNG_FORMAT_RGB;
@@ -61,7 +61,7 @@ bool read_png(const std::string &path, Picture &picture, std::string &error) {
     picture.height = static_cast<int>(image.height);
     picture.rgb.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-        error = printable(path) + ": " + image.message;
+        error = shown_path(path) + ": " + image.message;
         return false;
     }
     return true;
@@ -75,7 +75,7 @@ void frame_rgb(const sim::Frame &frame, std::vector<uint8_t> &rgb) {
 
 bool write_png(const sim::Frame &frame, const std::string &path, std::string &error) {
     if (frame.width <= 0 || frame.height <= 0) {
-        error = printable(path) + ": no picture to write (the adapter is not in a graphics mode)";
+        error = shown_path(path) + ": no picture to write (the adapter is not in a graphics mode)";
         return false;
     }
     std::vector<uint8_t> rows;

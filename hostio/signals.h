@@ -1,9 +1,12 @@
 // The signals that end a run from outside: SIGINT, SIGTERM and SIGHUP.
 // Their handler removes what the run has begun and not finished (the
-// files and the folder registered as Unfinished), writes one line to
+// files and the folders registered as Unfinished), writes one line to
 // standard error and ends the process with status 128 + the signal, at
 // whatever moment the signal comes: while the program draws, while a
-// picture is written, in a window.
+// picture is written, in a window. The other signals that end a process
+// (SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM,
+// SIGPROF) remove the same and then end it by the signal, without a
+// message. A signal ignored when the process started stays ignored.
 #ifndef HOST_SIGNALS_H
 #define HOST_SIGNALS_H
 

@@ -199,19 +199,19 @@ bool Checker::ended() {
     if (bus_.mouse.mask != 0) {
         faults_++;
         report_(Fault::HandlerInstalled, "the program ended with its mouse event handler still installed; on a PC "
-                                         "the driver would go on calling into freed memory");
+                                         "the driver would go on calling into freed memory: call muninitialize() "
+                                         "before the program ends");
         faulted = true;
     }
     for (uint8_t n : bus_.program_vectors()) {
         faults_++;
         FARADDR to = bus_.vector(n);
-        char line[200];
-        std::snprintf(line, sizeof line,
-                      "the program ended with interrupt vector %02Xh still at its handler %s (%04X:%04X); on a PC "
-                      "the next INT %02Xh would jump into freed memory",
-                      n, symbols_.name(reinterpret_cast<const void *>(bus_.program_handler(to))).c_str(), to.seg,
-                      to.off, n);
-        report_(Fault::VectorInstalled, line);
+        char where[128], next[128];
+        std::snprintf(where, sizeof where, "the program ended with interrupt vector %02Xh still at its handler ", n);
+        std::snprintf(next, sizeof next, " (%04X:%04X); on a PC the next INT %02Xh would jump into freed memory",
+                      to.seg, to.off, n);
+        report_(Fault::VectorInstalled,
+                where + symbols_.name(reinterpret_cast<const void *>(bus_.program_handler(to))) + next);
         faulted = true;
     }
     return faulted;

@@ -123,7 +123,8 @@ bool Symbols::load(std::string &error) {
                 if (!name || !*name)
                     continue;
                 uintptr_t start = bias + sym.st_value;
-                functions_.push_back({start, start + std::max<GElf_Xword>(sym.st_size, 1), name});
+                functions_.push_back({start, start + std::max<GElf_Xword>(sym.st_size, 1), name,
+                                      GELF_ST_BIND(sym.st_info) == STB_LOCAL});
             }
         }
         if (!functions_.empty())
@@ -151,10 +152,8 @@ const std::string &Symbols::name(const void *addr) {
         shown = "-";
     } else {
         uintptr_t a = reinterpret_cast<uintptr_t>(addr);
-        auto it = std::upper_bound(functions_.begin(), functions_.end(), a,
-                                   [](uintptr_t v, const Function &f) { return v < f.start; });
-        if (it != functions_.begin() && a < std::prev(it)->end) {
-            shown = demangle(std::prev(it)->mangled);
+        if (const Function *f = find(addr)) {
+            shown = demangle(f->mangled);
         } else {
             char buf[32];
             std::snprintf(buf, sizeof buf, "?%#lx", static_cast<unsigned long>(a));
@@ -162,6 +161,33 @@ const std::string &Symbols::name(const void *addr) {
         }
     }
     return names_.emplace(addr, std::move(shown)).first->second;
+}
+
+const Symbols::Function *Symbols::find(const void *addr) const {
+    uintptr_t a = reinterpret_cast<uintptr_t>(addr);
+    auto it = std::upper_bound(functions_.begin(), functions_.end(), a,
+                               [](uintptr_t v, const Function &f) { return v < f.start; });
+    return it != functions_.begin() && a < std::prev(it)->end ? &*std::prev(it) : nullptr;
+}
+
+bool Symbols::internal(const void *addr) {
+    if (!loaded_)
+        load(error_);
+    auto known = internal_.find(addr);
+    if (known != internal_.end())
+        return known->second;
+    const Function *f = addr ? find(addr) : nullptr;
+    bool local = f && f->local && names_.find(addr) == names_.end();  // an alias is the program's own name
+    return internal_.emplace(addr, local).first->second;
+}
+
+const void *Symbols::address(const std::string &name) {
+    if (!loaded_)
+        load(error_);
+    for (const Function &f : functions_)
+        if (!f.local && f.mangled.find(name) != std::string::npos && demangle(f.mangled) == name)
+            return reinterpret_cast<const void *>(f.start);
+    return nullptr;
 }
 
 void Symbols::alias(const void *addr, const std::string &shown) { names_[addr] = shown; }

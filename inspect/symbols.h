@@ -28,6 +28,15 @@ class Symbols {
     // symbol covers.
     const std::string &name(const void *addr);
 
+    // Whether the function at addr is an internal routine of its file
+    // (static, or in an anonymous namespace: local in the symbol table),
+    // which no header declares.
+    bool internal(const void *addr);
+
+    // The entry of the function a reader calls name ("mleftpressed"), if
+    // the program has one.
+    const void *address(const std::string &name);
+
     // Shows the function at addr under another name: the program's entry,
     // compiled as NAME_main for the runner, is the user's "main".
     void alias(const void *addr, const std::string &shown);
@@ -40,9 +49,12 @@ class Symbols {
     struct Function {
         uintptr_t start, end;
         std::string mangled;
+        bool local;
     };
+    const Function *find(const void *addr) const;
     std::vector<Function> functions_;  // by start address
     std::unordered_map<const void *, std::string> names_;
+    std::unordered_map<const void *, bool> internal_;
     std::string error_;
     bool loaded_ = false;
 };

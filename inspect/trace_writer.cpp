@@ -7,6 +7,11 @@
 #include "platform/sim/machine.h"
 
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -54,14 +59,14 @@ bool parse_trace_kinds(const std::string &list, unsigned &kinds, std::string &er
             }
         if (!found) {
             error = "--trace-only takes kinds of access joined by commas (" + std::string(trace_kind_names) +
-                    "), not '" + list + "'";
+                    "), not '" + excerpt(list) + "'";
             return false;
         }
         any = true;
     }
     if (!any || list.back() == ',') {
         error = "--trace-only takes kinds of access joined by commas (" + std::string(trace_kind_names) +
-                "), not '" + list + "'";
+                "), not '" + excerpt(list) + "'";
         return false;
     }
     return true;
@@ -129,33 +134,112 @@ TraceFields trace_fields(const sim::IoTable &io, const sim::Access &a) {
     return f;
 }
 
-std::string trace_line(const sim::IoTable &io, const sim::Access &a, const std::string &function) {
+std::string trace_line(const sim::IoTable &io, const sim::Access &a, const std::string &function,
+                       const std::string &calls) {
     TraceFields f = trace_fields(io, a);
-    return f.time + '\t' + f.op + '\t' + f.where + '\t' + f.value + '\t' + f.reg + '\t' + function + '\n';
+    return f.time + '\t' + f.op + '\t' + f.where + '\t' + f.value + '\t' + f.reg + '\t' + function + '\t' + calls +
+           '\n';
+}
+
+std::string call_chain(const sim::CallStack &calls, bool in_interrupt, Symbols &symbols) {
+    std::vector<std::string> names;
+    uint32_t n = std::min(calls.depth, sim::CallStack::capacity);
+    for (uint32_t i = 0; i < n; i++) {
+        if (in_interrupt && i == calls.interrupted_depth)
+            names.push_back("interrupt");
+        if (symbols.internal(calls.fn[i]))
+            continue;
+        const std::string &name = symbols.name(calls.fn[i]);
+        if (names.empty() || names.back() != name)  // a recursion once
+            names.push_back(name);
+    }
+    if (in_interrupt && calls.interrupted_depth >= n)
+        names.push_back("interrupt");
+    if (names.empty())
+        return "-";
+    if (names.size() > static_cast<size_t>(max_calls)) {
+        names.erase(names.begin() + max_calls / 2, names.end() - (max_calls - max_calls / 2 - 1));
+        names.insert(names.begin() + max_calls / 2, "...");
+    }
+    std::string chain;
+    for (const std::string &name : names)
+        chain += (chain.empty() ? "" : " > ") + name;
+    return chain;
 }
 
 bool TraceWriter::open(const std::string &path, std::string &error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = printable(path) + ": cannot write the trace: it is a folder";
+    path_ = path;
+    struct stat st;
+    if (path == "-" || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+        // standard output, a device, a FIFO: written in place as it goes
+        int fd = path == "-" ? ::dup(STDOUT_FILENO) : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0 && !(in_place_ = fdopen(fd, "w")))
+            ::close(fd);
+        if (!in_place_) {
+            error = shown_path(path) + ": cannot write the trace: " + reason(errno);
+            return false;
+        }
+    } else if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = shown_path(path) + ": cannot write the trace: it is a folder";
         return false;
+    } else {
+        // a regular file or a new name, beside the file a symbolic link leads to
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path target = path;
+        for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(target, ec)); links++) {
+            fs::path to = fs::read_symlink(target, ec);
+            if (ec)
+                break;
+            target = to.is_absolute() ? to : target.parent_path() / to;
+        }
+        if (!file_.open(target.string(), "the trace", error))
+            return false;
     }
-    if (!file_.open(path, "the trace", error))
-        return false;
-    std::setvbuf(file_.stream(), nullptr, _IOFBF, 1 << 20);
+    std::setvbuf(stream(), nullptr, _IOFBF, 1 << 20);
     return true;
 }
 
 void TraceWriter::observe(const sim::Access &a) {
-    if (!file_.is_open() || !filter_.wants(a))
+    if (!stream() || !filter_.wants(a))
         return;
-    std::string line = trace_line(sim::pc().io, a, symbols_.name(sim::program_calls.at(0)));
-    file_.write(line.data(), line.size());
+    const sim::CallStack &stack = sim::program_calls;
+    bool in_interrupt = sim::pc().in_interrupt;
+    if (stack.changes != calls_at_ || in_interrupt != calls_in_interrupt_) {
+        calls_ = call_chain(stack, in_interrupt, symbols_);
+        calls_at_ = stack.changes;
+        calls_in_interrupt_ = in_interrupt;
+    }
+    std::string line = trace_line(sim::pc().io, a, symbols_.name(stack.at(0)), calls_);
+    if (in_place_)
+        std::fwrite(line.data(), 1, line.size(), in_place_);
+    else
+        file_.write(line.data(), line.size());
     lines_++;
 }
 
-bool TraceWriter::finish(std::string &error) { return file_.is_open() && file_.commit(error); }
+bool TraceWriter::finish(std::string &error) {
+    if (!in_place_)
+        return file_.is_open() && file_.commit(error);
+    errno = 0;
+    bool ok = std::fflush(in_place_) == 0 && !std::ferror(in_place_);
+    int e = errno ? errno : EIO;
+    if (std::fclose(in_place_) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    in_place_ = nullptr;
+    if (!ok)
+        error = shown_path(path_) + ": cannot write the trace: " + reason(e);
+    return ok;
+}
 
-void TraceWriter::discard() { file_.discard(); }
+void TraceWriter::discard() {
+    if (in_place_) {
+        std::fclose(in_place_);
+        in_place_ = nullptr;
+    }
+    file_.discard();
+}
 
 } // namespace host

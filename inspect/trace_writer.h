@@ -1,18 +1,22 @@
 // --trace FILE: every access of the run as one tab-separated line,
-//   TIME  OP  WHERE  VALUE  REGISTER  FUNCTION
+//   TIME  OP  WHERE  VALUE  REGISTER  FUNCTION  CALLS
 // TIME in virtual microseconds since power-on; OP read8, write8, read16,
 // write16, in8, out8, out16, int, wait, cli or sti; WHERE SSSS:OOOO for
 // memory, the port or the interrupt number, in hex ("-" for wait, cli,
 // sti); VALUE in hex: the byte or word, AX for int, the length in
 // microseconds for wait; REGISTER the register the access reaches by its
 // name, "-" for none; FUNCTION the innermost function of the program or
-// its libraries that made it. An interrupt's accesses lie among those of
-// the function it came into.
+// its libraries that made it; CALLS the chain of calls that led to it,
+// outermost first, joined by " > ", of the functions a header declares or
+// the program's own (a library's internal routines left out), an
+// interrupt's handler after "interrupt >"; "-" for none. An interrupt's
+// accesses lie among those of the function it came into.
 #ifndef HOST_TRACE_WRITER_H
 #define HOST_TRACE_WRITER_H
 
 #include "hostio/atomic_file.h"
 #include "inspect/symbols.h"
+#include "platform/sim/calls.h"
 #include "platform/sim/trace.h"
 
 #include <stdint.h>
@@ -56,7 +60,14 @@ struct TraceFields {
 TraceFields trace_fields(const sim::IoTable &io, const sim::Access &a);
 
 // One line of the trace, newline included.
-std::string trace_line(const sim::IoTable &io, const sim::Access &a, const std::string &function);
+std::string trace_line(const sim::IoTable &io, const sim::Access &a, const std::string &function,
+                       const std::string &calls = "-");
+
+// The CALLS column for the program's calls now: "main > xcopyrect >
+// interrupt > MCursorDisplay". At most max_calls names, the outermost and
+// the innermost, "..." for those between.
+std::string call_chain(const sim::CallStack &calls, bool in_interrupt, Symbols &symbols);
+constexpr int max_calls = 12;
 
 class TraceWriter : public sim::AccessObserver {
   public:
@@ -64,8 +75,11 @@ class TraceWriter : public sim::AccessObserver {
     TraceWriter(const TraceWriter &) = delete;
     TraceWriter &operator=(const TraceWriter &) = delete;
 
-    // Writes into path.part, which finish() renames to path: a run that
-    // fails, or a signal, leaves nothing half-written.
+    // A regular file or a new name (or the file a symbolic link leads to)
+    // is written as PATH.part, which finish() renames to it: a run that
+    // fails, or a signal, leaves nothing half-written. Anything else, a
+    // device, a FIFO, or "-" for standard output, is written in place as
+    // the run goes.
     bool open(const std::string &path, std::string &error);
     void observe(const sim::Access &a) override;
     // The trace complete; false, with the reason, if it could not be written.
@@ -77,8 +91,15 @@ class TraceWriter : public sim::AccessObserver {
   private:
     TraceFilter filter_;
     Symbols &symbols_;
-    AtomicFile file_;
+    std::FILE *stream() const { return in_place_ ? in_place_ : file_.stream(); }
+
+    AtomicFile file_;              // a regular file or a new name
+    std::FILE *in_place_ = nullptr;  // anything else
+    std::string path_;             // as given, for messages
     uint64_t lines_ = 0;
+    std::string calls_;            // call_chain() at
+    uint64_t calls_at_ = ~0ull;    // ... this many changes of the stack
+    bool calls_in_interrupt_ = false;
 };
 
 } // namespace host

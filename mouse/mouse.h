@@ -49,7 +49,8 @@ extern uint16_t mpresent;
 // Resets the driver and sets it up for the screen (ranges 0..319 by
 // 0..239, one mickey a pixel), selects shape 0, puts the pointer at
 // (x, y), stores the cursor colour and installs the event handler last.
-// Returns 0 when there is no mouse driver; the cursor stays hidden.
+// Returns 0 when there is no mouse driver (the cursor stays hidden), else
+// the word function 0x0C left in AX, or the reset's when that is 0.
 uint16_t minitialize(int16_t x, int16_t y, uint16_t color);
 // Removes the event handler (only after a minitialize that found a driver).
 void muninitialize();

@@ -63,7 +63,8 @@ uint16_t minitialize(int16_t x, int16_t y, uint16_t color) {
     // it would jump to 0000:0000.
     if (peek(0x0000, 0x33 * 4) == 0 && peek(0x0000, 0x33 * 4 + 2) == 0)
         return 0;
-    if (mousedriver(0x00).ax == 0)  // reset: 0 when no driver answers
+    uint16_t found = mousedriver(0x00).ax;  // reset: 0 when no driver answers
+    if (found == 0)
         return 0;
     mousedriver(0x0F, 8, 8);  // one mickey a pixel on both axes
     mpresent = 1;
@@ -82,7 +83,10 @@ uint16_t minitialize(int16_t x, int16_t y, uint16_t color) {
     regs.dx = handler.off;
     regs.es = handler.seg;
     int86(0x33, &regs);
-    return regs.ax;
+    // The handler is installed whatever 0x0C leaves in AX; a driver that
+    // clears it must not make the program think there is no mouse (and
+    // leave without muninitialize(), the driver calling into freed memory).
+    return regs.ax ? regs.ax : found;
 }
 
 void muninitialize() {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 namespace host {
@@ -35,7 +36,7 @@ void usage(const Options &o, FILE *to) {
                  "  --window      a window in real time; the host mouse over it drives the virtual\n"
                  "                mouse (the default when there is a display, $DISPLAY or\n"
                  "                $WAYLAND_DISPLAY)\n"
-                 "  --scale N     window pixels per VGA pixel, 2 to 16 (default 3), made smaller\n"
+                 "  --scale N     window pixels per VGA pixel, 1 to 16 (default 3), made smaller\n"
                  "                with a message when the window would not fit on the screen\n"
                  "  --headless    no window: virtual time, mouse and keys from a script, pictures:\n"
                  "                DIR/final.png, the last frame shown in the planar mode;\n"
@@ -62,7 +63,9 @@ void usage(const Options &o, FILE *to) {
                  "  --trace FILE  every access of the program to FILE, one line each, tab-separated:\n"
                  "                virtual time in microseconds, operation, address (SSSS:OOOO,\n"
                  "                port or interrupt number), value (AX for int, microseconds for\n"
-                 "                wait), register, the function that made it; all in hex but time\n"
+                 "                wait), register, the function that made it, the calls that led\n"
+                 "                to it ('main > xcopyrect > interrupt > MCursorDisplay'); all in\n"
+                 "                hex but time\n"
                  "  --trace-only KINDS  only these kinds of access, joined by commas:\n"
                  "                %s\n"
                  "  --trace-from S, --trace-to S  only accesses from, and before, S virtual seconds\n"
@@ -109,11 +112,47 @@ bool have_display() {
 // One line: what is wrong, the bad value quoted in part, where help is.
 int bad_usage(const Options &o, const std::string &what, const char *arg = nullptr) {
     std::string quoted = arg ? " '" + excerpt(arg) + "'" : "";
-    message(o.name, "%s%s (see %s --help)", what.c_str(), quoted.c_str(), o.name.c_str());
+    message(o.name, "%s%s (see %s --help)", what.c_str(), quoted.c_str(), excerpt(o.invoked, 200).c_str());
     return EXIT_USAGE;
 }
 
-// Parses the command line into o; -1 to run, else the status to end with.
+// Whether a and b name one file: the same file where it exists, else the
+// same path once written plainly.
+bool same_file(const std::string &a, const std::string &b) {
+    if (a.empty() || b.empty())
+        return false;
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    auto plain = [](const std::string &p) {
+        std::error_code ec;
+        std::filesystem::path c = std::filesystem::weakly_canonical(std::filesystem::absolute(p, ec), ec);
+        if (ec)
+            return std::filesystem::path();
+        return c.has_filename() ? c : c.parent_path();  // "x/" is x
+    };
+    std::filesystem::path pa = plain(a), pb = plain(b);
+    return !pa.empty() && pa == pb;
+}
+
+// The long options that arg ("--t", "--trace=x") abbreviates, when more
+// than one: "--timeout, --trace, ..."; empty otherwise.
+std::string abbreviated(const option *options, const char *arg) {
+    if (std::strncmp(arg, "--", 2) != 0 || !arg[2])
+        return "";
+    std::string word(arg + 2);
+    word = word.substr(0, word.find('='));
+    std::string list;
+    int n = 0;
+    for (const option *p = options; p->name; p++)
+        if (std::strncmp(p->name, word.c_str(), word.size()) == 0) {
+            list += std::string(n++ ? ", --" : "--") + p->name;
+        }
+    return n > 1 ? list : "";
+}
+
+} // namespace
+
 int parse_options(Options &o, int argc, char **argv) {
     int mode = 0;  // 'w' window, 'H' headless, 0 by the display
     const char *headless_only = nullptr;
@@ -133,9 +172,10 @@ int parse_options(Options &o, int argc, char **argv) {
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
-    optind = 1;
-    int c;
-    while ((c = getopt_long(argc, argv, ":h", options, nullptr)) != -1) {
+    optind = 0;  // a full restart of getopt's scan, as for a new process
+    int c, index = -1;
+    std::string script_option = "--script";  // or --mouse, as the user gave it
+    while ((index = -1, c = getopt_long(argc, argv, ":h", options, &index)) != -1) {
         switch (c) {
         case 'w':
         case 'H':
@@ -147,8 +187,8 @@ int parse_options(Options &o, int argc, char **argv) {
             char *end = nullptr;
             errno = 0;
             long v = std::strtol(optarg, &end, 10);
-            if (!*optarg || *end || errno || v < 2 || v > 16)
-                return bad_usage(o, "--scale takes a whole number from 2 to 16, not", optarg);
+            if (!*optarg || *end || errno || v < 1 || v > 16)
+                return bad_usage(o, "--scale takes a whole number from 1 to 16, not", optarg);
             o.scale = static_cast<int>(v);
             o.scale_given = true;
             break;
@@ -157,10 +197,12 @@ int parse_options(Options &o, int argc, char **argv) {
             o.mute = true;
             break;
         case 'm':
+            if (index >= 0)
+                script_option = std::string("--") + options[index].name;
             if (!*optarg)
-                return bad_usage(o, "--script needs a file name, not ''");
+                return bad_usage(o, script_option + " needs a file name, not ''");
             o.mouse_file = optarg;
-            headless_only = "--script";
+            headless_only = script_option == "--mouse" ? "--mouse" : "--script";
             break;
         case 'o':
             if (!*optarg)
@@ -220,7 +262,16 @@ int parse_options(Options &o, int argc, char **argv) {
         case 'h': usage(o, stdout); return 0;
         case 'V': std::printf("%s (modex %s)\n", o.name.c_str(), MODEX_VERSION); return 0;
         case ':': return bad_usage(o, "an option needs a value:", argv[optind - 1]);
-        default: return bad_usage(o, "unknown option", argv[optind - 1]);
+        default: {
+            if (optopt) {  // a letter of a group such as -hx
+                char letter[3] = {'-', static_cast<char>(optopt), 0};
+                return bad_usage(o, "unknown option", letter);
+            }
+            std::string matches = abbreviated(options, argv[optind - 1]);
+            if (!matches.empty())
+                return bad_usage(o, "ambiguous option '" + excerpt(argv[optind - 1]) + "': it could be " + matches);
+            return bad_usage(o, "unknown option", argv[optind - 1]);
+        }
         }
     }
     if (optind < argc)
@@ -238,10 +289,13 @@ int parse_options(Options &o, int argc, char **argv) {
         return bad_usage(o, "--trace-from must come before --trace-to");
     if (o.strict && !o.check)
         return bad_usage(o, "--strict and --no-check exclude each other");
+    if (!o.trace.empty() && !o.window && same_file(o.trace, o.mouse_file))
+        return bad_usage(o, "--trace and " + script_option + " name the same file; the trace would overwrite the script");
+    if (!o.trace.empty() && !o.window && same_file(o.trace, o.out))
+        return bad_usage(o, "--trace and --out name the same path; the trace cannot be the pictures' folder");
     return -1;
 }
 
-} // namespace
 
 int run_program(const Program &program, int argc, char **argv) {
     Options o;
@@ -249,6 +303,8 @@ int run_program(const Program &program, int argc, char **argv) {
     o.animation = program.animation ? program.animation : program.name;
     o.default_script = program.default_script;
     o.font = sim::configured_font_path();
+    // the help named as the command was given, so that it can be run as it is
+    o.invoked = argc > 0 && argv[0] && *argv[0] ? argv[0] : o.name;
     int status = parse_options(o, argc, argv);
     if (status >= 0)
         return finish_stdout(o, status);

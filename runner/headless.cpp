@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -40,8 +41,8 @@ class Recorder {
     void show(sim::Frame f) {
         if (f.width != 320 || f.height != 240)
             return;
-        if (!failed_ && !gif_.add(f, bus_.clock.ns, error_))
-            failed_ = true;
+        if (!gif_failed_ && !gif_.add(f, bus_.clock.ns, error_))
+            gif_failed_ = failed_ = true;
         last_ = std::move(f);
     }
 
@@ -51,7 +52,7 @@ class Recorder {
         std::string path = o_.out + "/" + name + ".png", why;
         if (f.width <= 0) {
             message(o_.name, "snapshot %s: the adapter is in a text mode; %s not written", name.c_str(),
-                    printable(path).c_str());
+                    shown_path(path).c_str());
             failed_ = true;
         } else if (!write_png(f, path, why)) {
             message(o_.name, "%s", why.c_str());
@@ -73,11 +74,11 @@ class Recorder {
         // a day of virtual time at the rate still fits in 64 bits
         size_t count = static_cast<size_t>((bus_.clock.ns * wav_rate + 999999999) / 1000000000u);
         if (!write_wav(speaker_samples(bus_.speaker, 0, count), wav_rate, path, why)) {
-            std::fprintf(stderr, "%s: %s\n", o_.name.c_str(), why.c_str());
+            message(o_.name, "%s", why.c_str());
             return false;
         }
-        std::fprintf(stderr, "%s: wrote %s (%.2f s of the PC speaker)\n", o_.name.c_str(), printable(path).c_str(),
-                     static_cast<double>(bus_.clock.ns) / 1e9);
+        message(o_.name, "wrote %s (%.2f s of the PC speaker)", shown_path(path).c_str(),
+                static_cast<double>(bus_.clock.ns) / 1e9);
         return true;
     }
 
@@ -97,7 +98,9 @@ class Recorder {
             message(o_.name, "the program never showed a planar frame; no final.png or %s.gif", o_.animation.c_str());
             return ok;
         }
-        if (!gif_.finish(bus_.clock.ns, why)) {
+        if (gif_failed_) {
+            ok = false;
+        } else if (!gif_.finish(bus_.clock.ns, why)) {
             message(o_.name, "%s", why.c_str());
             ok = false;
         }
@@ -106,8 +109,8 @@ class Recorder {
             ok = false;
         }
         if (ok)
-            message(o_.name, "wrote %s/final.png and %s (%d frames), virtual time %.2f s", printable(o_.out).c_str(),
-                    printable(gif_path()).c_str(), gif_.frames(), static_cast<double>(bus_.clock.ns) / 1e9);
+            message(o_.name, "wrote %s/final.png and %s (%d frames), virtual time %.2f s", shown_path(o_.out).c_str(),
+                    shown_path(gif_path()).c_str(), gif_.frames(), static_cast<double>(bus_.clock.ns) / 1e9);
         return ok;
     }
 
@@ -118,7 +121,8 @@ class Recorder {
     sim::Frame last_;
     PictureChanges changes_;
     std::vector<std::string> taken_;
-    bool failed_ = false;
+    bool failed_ = false;      // a picture could not be written
+    bool gif_failed_ = false;  // the GIF could not: no more frames for it
     std::string error_;
 };
 
@@ -128,6 +132,13 @@ class Recorder {
 // however long the script is. The end of the run comes --timeout after
 // the script's last event (after the start without one): the last events
 // are delivered and the program has had the timeout to answer them.
+//
+// Motion comes as a real mouse reports it: at most one motion report each
+// report_ns (a button change goes with the report it falls in), and the
+// moves that fall due while the one before is still being handled, or
+// before the mouse could report again, merged into the last of them
+// (buttons are never merged). A script that asks for more is told so at
+// the end of the run.
 class Player {
   public:
     Player(const Options &o, const Script &script, sim::Machine &bus, Recorder &recorder)
@@ -158,6 +169,20 @@ class Player {
         bus_.at_time(last_ns_ + o_.timeout_ns, [this] { stop(); });
     }
 
+    // What the mouse could not report as the script asked, for the end.
+    void report() const {
+        if (merged_ == 0)
+            return;
+        message(o_.name,
+                "%llu of the script's moves (the first at line %d) came faster than a mouse reports (%llu a "
+                "second) or while the handler still ran; each was merged into the move after it",
+                static_cast<unsigned long long>(merged_), first_merged_line_,
+                static_cast<unsigned long long>(1000000000 / report_ns));
+    }
+
+    // A PS/2 mouse's default sample rate: 100 reports a second.
+    static constexpr uint64_t report_ns = 10'000'000;
+
   private:
     struct MouseEvent {
         const ScriptEvent *event;
@@ -167,10 +192,15 @@ class Player {
     [[noreturn]] void stop() {
         char why[200];
         double now = static_cast<double>(bus_.clock.ns) / 1e9, timeout = static_cast<double>(o_.timeout_ns) / 1e9;
-        if (mouse_at_ < mouse_.size())
+        if (mouse_at_ < mouse_.size() && !bus_.interrupts_enabled)
             std::snprintf(why, sizeof why,
                           "still running at %.2f virtual seconds (--timeout %g), with the interrupt flag clear "
-                          "since the mouse script's line %d was due; stopped",
+                          "since the script's line %d was due; stopped",
+                          now, timeout, mouse_[mouse_at_].event->line);
+        else if (mouse_at_ < mouse_.size())
+            std::snprintf(why, sizeof why,
+                          "still running at %.2f virtual seconds (--timeout %g), the script's line %d not "
+                          "yet delivered; stopped",
                           now, timeout, mouse_[mouse_at_].event->line);
         else if (last_ns_ > 0)
             std::snprintf(why, sizeof why,
@@ -186,8 +216,24 @@ class Player {
     void next_mouse() {
         if (mouse_at_ == mouse_.size())
             return;
-        bus_.interrupt_at(mouse_[mouse_at_].event->ns, [this] {
+        const ScriptEvent &e = *mouse_[mouse_at_].event;
+        uint64_t due = e.ns;
+        if (e.action == Action::Move && reported_ && due < last_report_ns_ + report_ns)
+            due = last_report_ns_ + report_ns;
+        bus_.interrupt_at(due, [this] {
+            // the moves due by now, the last of them reported
+            while (mouse_at_ + 1 < mouse_.size() && mouse_[mouse_at_].event->action == Action::Move &&
+                   mouse_[mouse_at_ + 1].event->action == Action::Move &&
+                   mouse_[mouse_at_ + 1].event->ns <= bus_.clock.ns) {
+                if (merged_++ == 0)
+                    first_merged_line_ = mouse_[mouse_at_].event->line;
+                mouse_at_++;
+            }
             const MouseEvent &m = mouse_[mouse_at_++];
+            if (m.event->action == Action::Move) {
+                last_report_ns_ = bus_.clock.ns;
+                reported_ = true;
+            }
             if (m.event->action == Action::Move)
                 sim::mouse_move_to(bus_, m.event->x, m.event->y, m.buttons);
             else
@@ -226,39 +272,63 @@ class Player {
     std::vector<MouseEvent> mouse_;
     std::vector<const ScriptEvent *> snapshots_, keys_;
     size_t mouse_at_ = 0, snapshot_at_ = 0, key_at_ = 0;
-    uint64_t last_ns_ = 0;  // the script's last event
+    uint64_t last_ns_ = 0;         // the script's last event
+    uint64_t last_report_ns_ = 0;  // when the mouse last reported motion
+    bool reported_ = false;
+    uint64_t merged_ = 0;  // moves merged into later ones
+    int first_merged_line_ = 0;
 };
 
-// The output folder, created when the run starts: a folder this run made
-// is removed again if the run ends (by a signal too) with nothing in it.
+// The output folder, created when the run starts with the folders above it
+// that are missing: those this run made are removed again, innermost
+// first, if the run ends (by a signal too) with nothing in them.
 class OutputFolder {
   public:
     bool create(const Options &o) {
+        namespace fs = std::filesystem;
         std::error_code ec;
-        bool existed = std::filesystem::exists(o.out, ec);
-        if (!existed)
-            hold_.hold(Unfinished::Folder, o.out);
-        std::filesystem::create_directories(o.out, ec);
-        if (ec || !std::filesystem::is_directory(o.out, ec)) {
-            message(o.name, "cannot create the output folder %s: %s", printable(o.out).c_str(),
+        fs::file_status link = fs::symlink_status(o.out, ec);
+        if (fs::is_symlink(link) && !fs::exists(fs::status(o.out, ec))) {
+            message(o.name, "cannot create the output folder %s: a symbolic link to %s, which does not exist",
+                    shown_path(o.out).c_str(), shown_path(fs::read_symlink(o.out, ec).string()).c_str());
+            return false;
+        }
+        // the missing folders, outermost first
+        for (fs::path p = fs::path(o.out).lexically_normal(); !p.empty() && p != p.root_path();
+             p = p.parent_path()) {
+            if (p.filename().empty()) {  // a trailing '/'
+                continue;
+            }
+            if (fs::exists(fs::symlink_status(p, ec)))
+                break;
+            made_.insert(made_.begin(), p.string());
+            if (p.parent_path() == p)
+                break;
+        }
+        holds_.reserve(made_.size());
+        for (const std::string &p : made_)
+            holds_.emplace_back(std::make_unique<Unfinished>(Unfinished::Folder, p));
+        fs::create_directories(o.out, ec);
+        if (ec || !fs::is_directory(o.out, ec)) {
+            message(o.name, "cannot create the output folder %s: %s", shown_path(o.out).c_str(),
                     ec ? ec.message().c_str() : "a file of that name is in the way");
             return false;
         }
-        path_ = existed ? std::string() : o.out;
         return true;
     }
     ~OutputFolder() {
-        hold_.release();
-        if (!path_.empty()) {
+        holds_.clear();
+        for (auto p = made_.rbegin(); p != made_.rend(); ++p) {
             std::error_code ec;
-            if (std::filesystem::is_empty(path_, ec))
-                std::filesystem::remove(path_, ec);
+            if (!std::filesystem::is_empty(*p, ec) || ec)
+                break;
+            std::filesystem::remove(*p, ec);
         }
     }
 
   private:
-    Unfinished hold_;
-    std::string path_;  // made by this run
+    std::vector<std::unique_ptr<Unfinished>> holds_;
+    std::vector<std::string> made_;  // made by this run, outermost first
 };
 
 } // namespace
@@ -281,6 +351,7 @@ int run_headless(const Options &o, const Script &script, TraceWriter *trace, Pro
     Player player(o, script, bus, recorder);
     player.start();
     int status = run_entry(o, trace, entry);
+    player.report();
     bus.before_mode_set = nullptr;
     bool pictures = recorder.finish(script);
     bool sound = recorder.sound();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -40,6 +41,17 @@ bool parse_coordinate(const std::string &s, int16_t &v) {
     if (value < -32768 || value > 32767)
         return false;
     v = static_cast<int16_t>(value);
+    return true;
+}
+
+// An optional '-' and digits only, however many.
+bool integer(const std::string &s) {
+    size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+    if (i == s.size())
+        return false;
+    for (; i < s.size(); i++)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
     return true;
 }
 
@@ -109,88 +121,133 @@ bool parse_seconds(const std::string &s, uint64_t &ns) {
     return ns <= max_run_seconds * 1000000000;
 }
 
-bool parse_script(const std::string &text, const std::string &name, Script &script, std::string &error) {
-    Script parsed;
-    std::set<std::string> snapshots;
-    uint64_t last = 0;
-    std::istringstream in(text);
-    std::string raw;
-    int number = 0;
-    auto fail = [&](const std::string &why) {
-        error = name + ":" + std::to_string(number) + ": " + why;
+// The script a line at a time, so that a file is refused at its first bad
+// line however long it is, and held only as the events it makes.
+class ScriptParser {
+  public:
+    explicit ScriptParser(const std::string &name) : name_(name) {}
+
+    // One line without its newline; false with error set at a fault.
+    bool line(const std::string &raw, std::string &error);
+    // Bytes of a line still being read: a NUL or a line too long is refused
+    // at once, before the rest of it comes.
+    bool partial(const char *bytes, size_t size, size_t so_far, std::string &error);
+    Script take() { return std::move(parsed_); }
+
+  private:
+    bool fail(const std::string &why, std::string &error) const {
+        error = name_ + ":" + std::to_string(number_ + 1) + ": " + why;
         return false;
-    };
-    while (std::getline(in, raw)) {
-        number++;
-        std::string line = raw.substr(0, raw.find('#'));
-        if (line.find('\0') != std::string::npos)
-            return fail("a NUL byte in the line");
-        std::vector<std::string> w = words(line);
-        if (w.empty())
-            continue;
-        ScriptEvent e;
-        e.line = number;
-        if (!parse_seconds(w[0], e.ns))
-            return fail("'" + excerpt(w[0]) + "' is not a time in seconds (a decimal such as 4.25, at most " +
-                        std::to_string(max_run_seconds) + ", a day)");
-        if (e.ns < last)
-            return fail("time " + w[0] + " is before the line above");
-        last = e.ns;
-        if (w.size() < 2)
-            return fail("an event is missing after the time (move, press, release, key, keydown, keyup or snapshot)");
-        const std::string &verb = w[1];
-        size_t want = verb == "move" ? 4 : 3;
-        if (verb == "move") {
-            e.action = Action::Move;
-        } else if (verb == "press") {
-            e.action = Action::Press;
-        } else if (verb == "release") {
-            e.action = Action::Release;
-        } else if (verb == "snapshot") {
-            e.action = Action::Snapshot;
-        } else if (verb == "key" || verb == "keydown" || verb == "keyup") {
-            e.action = verb == "key" ? Action::Key : verb == "keydown" ? Action::KeyDown : Action::KeyUp;
-        } else {
-            return fail("unknown event '" + excerpt(verb) + "' (move, press, release, key, keydown, keyup or snapshot)");
-        }
-        bool keyed = e.action == Action::Key || e.action == Action::KeyDown || e.action == Action::KeyUp;
-        if (w.size() != want)
-            return fail(verb + (verb == "move"                           ? " takes X and Y"
-                                : verb == "snapshot" || keyed ? " takes a NAME"
-                                                                         : " takes B"));
-        std::string why;
-        switch (e.action) {
-        case Action::Move:
-            if (!parse_coordinate(w[2], e.x) || !parse_coordinate(w[3], e.y))
-                return fail("'" + excerpt(w[2] + " " + w[3]) + "' is not a position (two integers)");
-            break;
-        case Action::Press:
-        case Action::Release:
-            if (!parse_buttons(w[2], e.buttons, why))
-                return fail(why);
-            break;
-        case Action::Snapshot:
-            if (!valid_name(w[2]))
-                return fail("'" + excerpt(w[2]) + "' is not a snapshot name (letters, digits, '-', '_')");
-            if (w[2] == "final")
-                return fail("snapshot name '" + w[2] + "' is taken by the run's own pictures");
-            if (!snapshots.insert(w[2]).second)
-                return fail("snapshot name '" + w[2] + "' is used twice");
-            e.name = w[2];
-            break;
-        case Action::Key:
-        case Action::KeyDown:
-        case Action::KeyUp:
-            e.key = key_by_name(w[2]);
-            if (!e.key)
-                return fail("unknown key '" + excerpt(w[2]) + "' (X keysym names as xdotool takes them: " +
-                            key_name_examples + ")");
-            e.name = w[2];
-            break;
-        }
-        parsed.events.push_back(std::move(e));
     }
-    script = std::move(parsed);
+
+    std::string name_;
+    Script parsed_;
+    std::set<std::string> snapshots_;
+    uint64_t last_ = 0;
+    int number_ = 0;  // lines done
+};
+
+bool ScriptParser::partial(const char *bytes, size_t size, size_t so_far, std::string &error) {
+    if (std::memchr(bytes, '\0', size))
+        return fail("a NUL byte in the line", error);
+    if (so_far + size > max_script_line)
+        return fail("a line longer than " + std::to_string(max_script_line) + " bytes", error);
+    return true;
+}
+
+bool ScriptParser::line(const std::string &raw, std::string &error) {
+    if (!partial(raw.data(), raw.size(), 0, error))
+        return false;
+    auto fail = [&](const std::string &why) { return this->fail(why, error); };
+    std::string line = raw.substr(0, raw.find('#'));
+    std::vector<std::string> w = words(line);
+    if (w.empty()) {
+        number_++;
+        return true;
+    }
+    ScriptEvent e;
+    e.line = number_ + 1;
+    if (!parse_seconds(w[0], e.ns))
+        return fail("'" + excerpt(w[0]) + "' is not a time in seconds (a decimal such as 4.25, at most " +
+                    std::to_string(max_run_seconds) + ", a day)");
+    if (e.ns < last_)
+        return fail("time " + excerpt(w[0]) + " is before the line above");
+    if (w.size() < 2)
+        return fail("an event is missing after the time (move, press, release, key, keydown, keyup or snapshot)");
+    const std::string &verb = w[1];
+    size_t want = verb == "move" ? 4 : 3;
+    if (verb == "move") {
+        e.action = Action::Move;
+    } else if (verb == "press") {
+        e.action = Action::Press;
+    } else if (verb == "release") {
+        e.action = Action::Release;
+    } else if (verb == "snapshot") {
+        e.action = Action::Snapshot;
+    } else if (verb == "key" || verb == "keydown" || verb == "keyup") {
+        e.action = verb == "key" ? Action::Key : verb == "keydown" ? Action::KeyDown : Action::KeyUp;
+    } else {
+        return fail("unknown event '" + excerpt(verb) + "' (move, press, release, key, keydown, keyup or snapshot)");
+    }
+    bool keyed = e.action == Action::Key || e.action == Action::KeyDown || e.action == Action::KeyUp;
+    if (w.size() != want)
+        return fail(verb + (verb == "move"                    ? " takes X and Y"
+                            : verb == "snapshot" || keyed ? " takes a NAME"
+                                                          : " takes B"));
+    std::string why;
+    switch (e.action) {
+    case Action::Move:
+        for (int i : {2, 3}) {
+            int16_t &v = i == 2 ? e.x : e.y;
+            if (!parse_coordinate(w[i], v)) {
+                if (integer(w[i]))
+                    return fail(std::string(i == 2 ? "X" : "Y") + " '" + excerpt(w[i]) +
+                                "' is out of range (-32768 to 32767)");
+                return fail("'" + excerpt(w[2] + " " + w[3]) + "' is not a position (two integers)");
+            }
+        }
+        break;
+    case Action::Press:
+    case Action::Release:
+        if (!parse_buttons(w[2], e.buttons, why))
+            return fail(why);
+        break;
+    case Action::Snapshot:
+        if (!valid_name(w[2]))
+            return fail("'" + excerpt(w[2]) + "' is not a snapshot name (letters, digits, '-', '_')");
+        if (w[2] == "final")
+            return fail("snapshot name '" + w[2] + "' is taken by the run's own pictures");
+        if (!snapshots_.insert(w[2]).second)
+            return fail("snapshot name '" + w[2] + "' is used twice");
+        e.name = w[2];
+        break;
+    case Action::Key:
+    case Action::KeyDown:
+    case Action::KeyUp:
+        e.key = key_by_name(w[2]);
+        if (!e.key)
+            return fail("unknown key '" + excerpt(w[2]) + "' (X keysym names as xdotool takes them: " +
+                        key_name_examples + ")");
+        e.name = w[2];
+        break;
+    }
+    last_ = e.ns;
+    number_++;
+    parsed_.events.push_back(std::move(e));
+    return true;
+}
+
+bool parse_script(const std::string &text, const std::string &name, Script &script, std::string &error) {
+    ScriptParser parser(name);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        size_t end = nl == std::string::npos ? text.size() : nl;
+        if (!parser.line(text.substr(at, end - at), error))
+            return false;
+        at = end + 1;
+    }
+    script = parser.take();
     return true;
 }
 
@@ -208,7 +265,7 @@ const char *file_kind(mode_t mode) {
 } // namespace
 
 bool load_script(const std::string &path, Script &script, std::string &error) {
-    std::string shown = printable(path);
+    std::string shown = shown_path(path);
     // without waiting for a writer, should it be a FIFO
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -226,10 +283,11 @@ bool load_script(const std::string &path, Script &script, std::string &error) {
         ::close(fd);
         return false;
     }
-    std::string text;
-    char buf[65536];
+    ScriptParser parser(shown);
+    std::string line;
+    std::vector<char> buf(65536);
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -239,10 +297,30 @@ bool load_script(const std::string &path, Script &script, std::string &error) {
         }
         if (n == 0)
             break;
-        text.append(buf, static_cast<size_t>(n));
+        const char *p = buf.data(), *end = p + n;
+        while (p < end) {
+            const char *nl = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char *stop = nl ? nl : end;
+            if (!parser.partial(p, static_cast<size_t>(stop - p), line.size(), error)) {
+                ::close(fd);
+                return false;
+            }
+            line.append(p, stop);
+            if (!nl)
+                break;
+            if (!parser.line(line, error)) {
+                ::close(fd);
+                return false;
+            }
+            line.clear();
+            p = nl + 1;
+        }
     }
     ::close(fd);
-    return parse_script(text, shown, script, error);
+    if (!line.empty() && !parser.line(line, error))
+        return false;
+    script = parser.take();
+    return true;
 }
 
 } // namespace host

@@ -15,9 +15,11 @@
 // 4.25, at most a day (86400), never less than the line before. B is
 // left, right, middle or a '+'-joined set of them. NAME is letters,
 // digits, '-' and '_'. '#' starts a comment; blank lines are skipped.
+// A line has at most max_script_line bytes and no NUL.
 #ifndef HOST_SCRIPT_H
 #define HOST_SCRIPT_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <string>
 #include <vector>
@@ -48,6 +50,9 @@ constexpr uint64_t max_run_seconds = 86400;
 // to nanoseconds exactly, from 0 to max_run_seconds: the one reading of a
 // time, for scripts and options alike.
 bool parse_seconds(const std::string &s, uint64_t &ns);
+
+// The longest line a script may have, comment included.
+constexpr size_t max_script_line = 4096;
 
 // Parses a whole script; its buttons in the mouse driver's bits
 // (sim::MOUSE_LEFT, ... of platform/sim/mouse_buttons.h). On the first fault returns false with error set

@@ -111,7 +111,7 @@ uint64_t picture_changes() {
 }
 
 bool check_font(const Options &o) {
-    std::string shown = printable(o.font);
+    std::string shown = shown_path(o.font);
     int fd = ::open(o.font.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         message(o.name, "font %s: cannot open: %s", shown.c_str(), reason(errno).c_str());
@@ -156,6 +156,13 @@ bool start_machine(const Options &o) {
 }
 
 int run_entry(const Options &o, TraceWriter *trace, ProgramEntry entry) {
+    // the mouse library's button queries: a loop of them waits for an interrupt
+    std::vector<const void *> polling;
+    for (const char *name : {"mnonepressed", "mleftpressed", "mrightpressed", "mbothpressed", "mcenterpressed",
+                             "mcenterleftpressed", "mcenterrightpressed", "mallpressed"})
+        if (const void *f = program_symbols().address(name))
+            polling.push_back(f);
+    sim::set_polling_functions(polling);
     Watch watch(o, trace, entry);
     char bound[64];
     std::snprintf(bound, sizeof bound, o.window ? "the runner's bound of %g s for a window" : "--timeout %g",

@@ -17,6 +17,7 @@ namespace host {
 
 struct Options {
     std::string name;         // the program's name, for messages
+    std::string invoked;      // the command as given (argv[0]), for "see ... --help"
     std::string animation;    // the GIF's name in out, without .gif
     bool window = false;
     int scale = 3;
@@ -42,6 +43,10 @@ struct RunStop {
     int status;
     std::string message;
 };
+
+// Parses the command line into o (name, animation and font set before);
+// -1 to run, else the status to end with, its one-line message printed.
+int parse_options(Options &o, int argc, char **argv);
 
 // Checks that the font can be read, with the system's reason when not.
 bool check_font(const Options &o);

@@ -5,13 +5,19 @@
 // Only the program's thread touches the virtual PC. At every refresh of
 // the virtual monitor (60 Hz of virtual time) it hands the finished frame
 // to the window, takes the oldest change of the pointer not yet delivered
-// as one event of the mouse hardware, gives the keyboard the keys pressed
-// and released over the window since (as scan codes, while the window has
-// the focus), and sleeps until real time has
-// caught up with virtual time, so that a program that spins costs little
-// and a wait lasts as long as it says. One event a refresh keeps a click's
+// as one event of the mouse hardware, and gives the keyboard the keys
+// pressed and released over the window since (as scan codes, while the
+// window has the focus), having first slept until real time has caught up
+// with virtual time, so that a program that spins costs little, a wait
+// lasts as long as it says, and the pointer is taken as it is at that
+// moment. One event a refresh keeps a click's
 // press and release apart, however quickly they came, so that a program
 // that polls sees the press.
+//
+// A pointer change is shown as soon as the handler has answered it: the
+// frame is handed over a millisecond of virtual time after the change was
+// delivered, not at the next refresh, and the window thread is woken for
+// it at once.
 //
 // The window thread draws the last frame whenever it is new and whenever
 // the window was exposed or resized, scaled into the largest 4:3
@@ -74,6 +80,10 @@ struct Shared {
     }
 };
 
+// Virtual time the handler has to answer a pointer change before its frame
+// goes to the window: a call takes some 300 accesses (0.3 ms).
+constexpr uint64_t answer_ns = 1'000'000;
+
 class ProgramThread {
   public:
     ProgramThread(const Options &o, TraceWriter *trace, Shared &shared, SDL_AudioDeviceID audio)
@@ -96,9 +106,14 @@ class ProgramThread {
         if (!changes_.since_last_look())
             return;
         sim::Frame f = sim::scanout(sim::pc().vga);
-        std::lock_guard<std::mutex> g(shared_.lock);
-        shared_.frame = std::move(f);
-        shared_.frame_number++;
+        {
+            std::lock_guard<std::mutex> g(shared_.lock);
+            shared_.frame = std::move(f);
+            shared_.frame_number++;
+        }
+        SDL_Event wake = {};
+        wake.type = SDL_USEREVENT;  // a new frame: the window thread stops waiting
+        SDL_PushEvent(&wake);
     }
 
     // The speaker's sound since the last refresh to the audio device, and
@@ -116,6 +131,11 @@ class ProgramThread {
 
     void refresh() {
         sim::Machine &bus = sim::pc();
+        // real time catches up with virtual time first: the frame goes to
+        // the window at its moment, and the pointer is taken as it is then
+        auto due = start_ + std::chrono::nanoseconds(bus.clock.ns);
+        if (due > Clock::now())
+            std::this_thread::sleep_until(due);
         publish();
         play(bus);
         PointerState p;
@@ -139,11 +159,9 @@ class ProgramThread {
             int16_t tx = static_cast<int16_t>(p.x), ty = static_cast<int16_t>(p.y);
             uint16_t buttons = p.buttons;
             bus.interrupt_at(bus.clock.ns, [&bus, tx, ty, buttons] { sim::mouse_move_to(bus, tx, ty, buttons); });
+            // the handler's answer to the window before the next refresh
+            bus.at_time(bus.clock.ns + answer_ns, [this] { publish(); });
         }
-        // real time catches up with virtual time
-        auto due = start_ + std::chrono::nanoseconds(bus.clock.ns);
-        if (due > Clock::now())
-            std::this_thread::sleep_until(due);
         bus.at_time(bus.clock.ns + refresh_ns, [this] { refresh(); });
     }
 
@@ -174,7 +192,7 @@ bool open_video(const Options &o) {
             message(o.name,
                     "no window: SDL_VIDEODRIVER=%s shows nothing on a display; run with --headless "
                     "for pictures instead",
-                    printable(chosen).c_str());
+                    shown_path(chosen).c_str());
             return false;
         }
         drivers.push_back(chosen);
@@ -290,7 +308,7 @@ int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
         if (audio)
             SDL_PauseAudioDevice(audio, 0);
         else
-            std::fprintf(stderr, "%s: no sound: %s\n", o.name.c_str(), SDL_GetError());
+            message(o.name, "no sound: %s", SDL_GetError());
     }
 
     Shared shared;

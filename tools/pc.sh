@@ -3,9 +3,11 @@
 # the usage text and errors with status 2, the checks of an option's
 # value, stopping a process they started, and the time that has passed.
 
-# The comment block at the top of the sourcing script, its usage text, to
-# standard error; status 2.
-usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
+# The comment block at the top of the sourcing script, its usage text: on
+# standard output when asked for (--help, then status 0), else on standard
+# error with status 2.
+help() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
+usage() { help >&2; exit 2; }
 
 # A usage error: one line naming the runner, status 2.
 die() { echo "run.sh: $1" >&2; exit 2; }

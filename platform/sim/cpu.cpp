@@ -39,7 +39,7 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void *fn, 
         s.fn[s.depth] = fn;
     s.depth++;
     s.changes++;
-    sim::function_entry();
+    sim::function_entry(fn);
 }
 
 __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void *, void *) {

@@ -96,6 +96,29 @@ void blocks_passed() {
         machine->blocks_passed();
 }
 
+namespace {
+std::vector<const void *> polling;
+uintptr_t polling_low = UINTPTR_MAX, polling_high = 0;  // the range they lie in
+} // namespace
+
+void set_polling_functions(const std::vector<const void *> &functions) {
+    polling = functions;
+    polling_low = UINTPTR_MAX, polling_high = 0;
+    for (const void *f : functions) {
+        polling_low = std::min(polling_low, reinterpret_cast<uintptr_t>(f));
+        polling_high = std::max(polling_high, reinterpret_cast<uintptr_t>(f));
+    }
+}
+
+void function_entry(const void *fn) {
+    if (!machine)
+        return;
+    uintptr_t a = reinterpret_cast<uintptr_t>(fn);
+    if (a >= polling_low && a <= polling_high && std::find(polling.begin(), polling.end(), fn) != polling.end())
+        machine->entries_since_access += idle_entries / 4 - 1;
+    machine->function_entry();
+}
+
 Machine::Machine() {
     // each device as at power-on
     reset(vga);

@@ -268,6 +268,15 @@ inline void function_entry() {
 }
 void blocks_passed();
 
+// The program's routines that only look at what an interrupt changes (the
+// mouse library's button queries), set by the runner: an entry of one,
+// with no access since the last, counts as idle_entries / 4 entries, so
+// that a loop waiting on them lets time move on after a few turns instead
+// of a thousand entries.
+void set_polling_functions(const std::vector<const void *> &functions);
+// function_entry() for fn, weighed as above.
+void function_entry(const void *fn);
+
 // Raised by exitprogram() on the virtual PC.
 struct ProgramExit {
     uint8_t status;

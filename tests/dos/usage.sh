@@ -21,5 +21,15 @@ for o in --dir --stdout --cycles --timeout --shot --capture --at --pointer; do c
 for o in --stdout --shot --timeout --boot --dir; do check qemu "$o"; done
 for o in --stdout --shot --on --timeout --boot --dir; do check bochs "$o"; done
 for r in dosbox qemu bochs; do check "$r" --bogus; done
-[ $fail -eq 0 ] && echo "PASS: every runner's missing values and unknown options end with status 2"
+# --help asked for: the text on standard output, nothing on standard error, status 0
+for r in dosbox qemu bochs; do
+  out=$("$root/tools/$r/run.sh" --help 2>"${TMPDIR:-/tmp}/usage-err.$$")
+  status=$?
+  if [ $status -ne 0 ] || [ -s "${TMPDIR:-/tmp}/usage-err.$$" ] || ! grep -q "tools/$r/run.sh \[options\]" <<<"$out"; then
+    echo "FAIL: $r/run.sh --help: status $status, $(wc -c <"${TMPDIR:-/tmp}/usage-err.$$") bytes on standard error"
+    fail=1
+  fi
+  rm -f "${TMPDIR:-/tmp}/usage-err.$$"
+done
+[ $fail -eq 0 ] && echo "PASS: every runner's missing values and unknown options end with status 2, --help with 0"
 exit $fail

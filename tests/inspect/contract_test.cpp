@@ -60,7 +60,7 @@ const Breach breaches[] = {
        "it interrupted: diag::await_mouse (called from main) at ", "out16 3C4 0102 (SEQ 02 Map Mask) in main at "}}},
     {"handler", diag::leaves_handler,
      {{"the program ended with its mouse event handler still installed; on a PC the driver would go on calling "
-       "into freed memory"}}},
+       "into freed memory", ": call muninitialize() before the program ends"}}},
     {"vector", diag::leaves_vector,
      {{"the program ended with interrupt vector 1Ch still at its handler diag::tick (F000:C000); "
        "on a PC the next INT 1Ch would jump into freed memory"}}},
@@ -119,7 +119,7 @@ TEST(Contract, StrictTraceEndsAtTheFault) {
     std::string t = diag::slurp(trace);
     ASSERT_GT(t.size(), 1u);
     std::string last = t.substr(t.rfind('\n', t.size() - 2) + 1);
-    EXPECT_NE(last.find("\twrite8\tA000:0050\t05\t-\tmain\n"), std::string::npos) << last;
+    EXPECT_NE(last.find("\twrite8\tA000:0050\t05\t-\tmain\tmain\n"), std::string::npos) << last;
 }
 
 // Programs that keep the contract: no warning, also under --strict; the

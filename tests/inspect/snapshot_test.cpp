@@ -256,8 +256,10 @@ TEST(Trace, ChangesNothingOfTheRun) {
     }
     EXPECT_EQ(files, 2 + 3 * 4);  // final.png, demo.gif; three files a snapshot
     std::string t = diag::slurp(trace);
-    for (const char *line : {"\twait\t-\tEA60\t-\tmain\n", "\tout16\t3CE\t0008\tGC 08 Bit Mask\tMCursorDisplay\n",
-                             "\tint\t33\t000C\t-\tminitialize\n", "\tint\t10\t0013\t-\tsetmode\n"})
+    for (const char *line : {"\twait\t-\tEA60\t-\tmain\tmain\n",
+                             "\tout16\t3CE\t0008\tGC 08 Bit Mask\tMCursorDisplay\tmain > mshowcursor > MCursorDisplay\n",
+                             "\tint\t33\t000C\t-\tminitialize\tmain > minitialize\n",
+                             "\tint\t10\t0013\t-\tsetmode\tmain > setmodex\n"})
         EXPECT_NE(t.find(line), std::string::npos) << line;
 }
 

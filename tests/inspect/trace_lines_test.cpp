@@ -5,6 +5,7 @@
 #include "tests/support/machine.h"
 
 #include "graphics/modex.h"
+#include "graphics/modexplus.h"
 #include "inspect/symbols.h"
 #include "inspect/trace_writer.h"
 #include "mouse/mouse.h"
@@ -16,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,8 +113,13 @@ TEST_F(Traced, KnownCallsGiveTheirLines) {
         std::vector<Fields> got = lines();
         ASSERT_EQ(got.size(), c.want.size());
         for (size_t i = 0; i < got.size(); i++) {
-            ASSERT_EQ(got[i].size(), 6u);
-            Fields rest(got[i].begin() + 1, got[i].end());
+            ASSERT_EQ(got[i].size(), 7u);
+            // the calls end at the routine called here, the library's internal ones left out
+            const std::string &function = c.want[i][4];
+            std::string called = function == "-" ? "-" : function == "mousedriver" ? "setmpos > mousedriver" : function;
+            EXPECT_TRUE(got[i][6] == called || got[i][6].ends_with(" > " + called))
+                << "line " << i << ": " << got[i][6];
+            Fields rest(got[i].begin() + 1, got[i].end() - 1);
             if (c.want[i][0] == "in8")
                 rest[2] = c.want[i][2];  // the retrace bit's value depends on the moment
             EXPECT_EQ(rest, c.want[i]) << "line " << i;
@@ -137,7 +144,7 @@ TEST_F(Traced, InterruptShowsItsHandlersRoutines) {
     ASSERT_GT(got.size(), 10u);
     EXPECT_EQ(got.front()[1], "cli");
     EXPECT_EQ(got.front()[5], "MCursorDisplay");
-    EXPECT_EQ((Fields(got.back().begin() + 1, got.back().end())),
+    EXPECT_EQ((Fields(got.back().begin() + 1, got.back().end() - 1)),
               (Fields{"write8", "A000:0007", "09", "-", "diag::plots_itself"}));
     std::set<std::string> handler;
     for (size_t i = 0; i + 1 < got.size(); i++)
@@ -145,6 +152,53 @@ TEST_F(Traced, InterruptShowsItsHandlersRoutines) {
     EXPECT_EQ(handler, (std::set<std::string>{"MCursorDisplay", "copyblock", "paint", "draw"}));
     mhidecursor();
     muninitialize();
+}
+
+// The calls column names what the program called when a library's
+// internal routine made the access: a pixel the cursor paints while the
+// mouse interrupt comes into a latch copy is the copy's, interrupted by
+// MCursorDisplay.
+TEST_F(Traced, CallsLeadFromTheProgramToTheRoutineItCalled) {
+    minitialize(160, 120, 15);
+    mshowcursor();
+    sim::Machine &bus = sim::pc();
+    start();
+    // the pointer moved in the copy's middle: the handler paints the cursor
+    bus.interrupt_after(200, [&bus] { sim::mouse_move_to(bus, 40, 30, 0); });
+    xcopyrect(0, 100, 0, 64, 40, 100, 0, 0);
+    std::vector<Fields> got = lines();
+    mhidecursor();
+    struct Want {
+        const char *function;
+        const char *calls_end;
+    } wants[] = {{"latchcopy", "xcopyrect"}, {"paint", "xcopyrect > interrupt > MCursorDisplay"}};
+    for (const Want &w : wants) {
+        SCOPED_TRACE(w.function);
+        int seen = 0;
+        for (const Fields &f : got)
+            if (f[1] == "write8" && f[5] == w.function) {
+                EXPECT_TRUE(f[6].ends_with(w.calls_end)) << f[6];
+                EXPECT_EQ(f[6].find("latchcopy"), std::string::npos) << f[6];
+                EXPECT_EQ(f[6].find("paint"), std::string::npos) << f[6];
+                seen++;
+            }
+        EXPECT_GT(seen, 0);
+    }
+    muninitialize();
+}
+
+// Deep calls are cut in the middle; the program's end and the routine
+// called stay.
+TEST(TraceCalls, ALongChainIsBounded) {
+    sim::CallStack stack;
+    void (*const functions[])() = {diag::plots_itself, diag::waits};
+    for (uint32_t i = 0; i < 40; i++)
+        stack.fn[stack.depth++] = reinterpret_cast<const void *>(functions[i % 2]);
+    std::string chain = host::call_chain(stack, false, host::program_symbols());
+    EXPECT_TRUE(chain.starts_with("diag::plots_itself > diag::waits > ")) << chain;
+    EXPECT_TRUE(chain.ends_with(" > diag::plots_itself > diag::waits")) << chain;
+    EXPECT_NE(chain.find(" > ... > "), std::string::npos) << chain;
+    EXPECT_EQ(std::count(chain.begin(), chain.end(), '>'), host::max_calls - 1) << chain;
 }
 
 // --trace-only and the time window: only the accesses asked for.

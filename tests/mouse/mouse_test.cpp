@@ -5,6 +5,7 @@
 #include "mouse/mouse.h"
 #include "platform/sim/mouse_driver.h"
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -55,6 +56,33 @@ TEST_F(Planar, MinitializeWithAndWithoutADriver) {
         muninitialize();
         muninitialize();
         EXPECT_EQ(driver_calls(), c.result ? 2 : 0) << "muninitialize calls the driver only after a set-up";
+    }
+}
+
+// Whatever a driver leaves in AX after installing the handler, a driver
+// that answered the reset is reported: 0 would tell the program there is
+// no mouse while its handler stays installed.
+TEST_F(Planar, MinitializeReportsADriverWhatever0x0CLeaves) {
+    struct Case {
+        uint16_t left;    // AX after function 0x0C
+        uint16_t result;  // what minitialize returns
+    } cases[] = {{0x0C, 0x0C}, {0x0000, 0xFFFF}, {0x1234, 0x1234}, {0x0001, 0x0001}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.left);
+        sim::power_on();
+        setmodex();
+        sim::install_mouse_driver(bus(), sim::MouseDriverKind::Present);
+        std::function<void(REGS &)> driver = bus().services[0x33];
+        bus().services[0x33] = [&](REGS &regs) {
+            bool install = regs.ax == 0x0C;
+            driver(regs);
+            if (install)
+                regs.ax = c.left;
+        };
+        EXPECT_EQ(minitialize(50, 150, 7), c.result);
+        EXPECT_EQ(mpresent, 1);
+        muninitialize();
+        bus().services[0x33] = driver;
     }
 }
 

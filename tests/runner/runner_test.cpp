@@ -1,6 +1,7 @@
 // The demonstration program and programs of one's own through the
 // runner, headless, as a user runs them: mouse scripts in, pictures,
 // messages, exit statuses and signals out.
+#include "hostio/message.h"
 #include "hostio/png.h"
 #include "platform/sim/mouse_driver.h"
 #include "runner/script.h"
@@ -15,6 +16,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <sys/resource.h>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -238,7 +242,7 @@ TEST(Headless, TimeoutStopsAProgramThatGoesOn) {
 }
 
 struct BadScript {
-    const char *script;
+    std::string script;
     const char *error;  // after "FILE:"
 };
 
@@ -249,7 +253,9 @@ TEST(Headless, BadScriptsAreRefusedBeforeTheRun) {
         {"1 jump 3 4\n", "1: unknown event 'jump'"},
         {"# fine\n\n1.5 move 3\n", "3: move takes X and Y"},
         {"1 move 3 y\n", "1: '3 y' is not a position"},
-        {"1 move 3 99999\n", "1: '3 99999' is not a position"},
+        {"1 move 3 99999\n", "1: Y '99999' is out of range (-32768 to 32767)"},
+        {"1 move -32769 0\n", "1: X '-32769' is out of range (-32768 to 32767)"},
+        {"1 move 3 99999999999999999999\n", "1: Y '99999999999999999999' is out of range"},
         {"x1 press left\n", "1: 'x1' is not a time"},
         {"1. press left\n", "1: '1.' is not a time"},
         {"-1 press left\n", "1: '-1' is not a time"},
@@ -268,12 +274,14 @@ TEST(Headless, BadScriptsAreRefusedBeforeTheRun) {
         {"1 keyup\n", "1: keyup takes a NAME"},
         {"1 key a b\n", "1: key takes a NAME"},
         {"1 keyup left\n", "1: unknown key 'left'"},
+        {std::string("1 press left # \0\n", 17), "1: a NUL byte in the line"},
+        {"1 press left\n2 move 1 2 #" + std::string(5000, 'c') + "\n", "2: a line longer than 4096 bytes"},
     };
     for (const BadScript &c : cases) {
         host::Script s;
         std::string error;
-        EXPECT_FALSE(host::parse_script(c.script, "S", s, error)) << c.script;
-        EXPECT_EQ(error.rfind(std::string("S:") + c.error, 0), 0u) << c.script << " gave: " << error;
+        EXPECT_FALSE(host::parse_script(c.script, "S", s, error)) << host::excerpt(c.script);
+        EXPECT_EQ(error.rfind(std::string("S:") + c.error, 0), 0u) << host::excerpt(c.script) << " gave: " << error;
     }
     Outcome r = demo("bad", "4 move 1 2\n5 sqeak\n");
     EXPECT_EQ(r.status, 125);
@@ -356,12 +364,15 @@ TEST(Headless, ScriptKeysReachTheProgram) {
 // Usage errors: one line naming the option, status 125, nothing run and
 // no output folder.
 TEST(Headless, UsageErrors) {
-    for (const char *args : {"--scale 1 --window", "--bogus", "--timeout 0", "--window --headless", "extra",
-                             "--timeout abc", "--timeout 86401", "--out ''", "--mouse ''", "--script ''", "--font ''",
-                             "--headless --out", "--window --out x", "--headless --scale 3",
-                             // seconds read as the scripts read them: a decimal of at most nine places
-                             "--timeout 1e2", "--timeout 0.0000000001", "--timeout ' 5'", "--timeout -1",
-                             "--trace x --trace-from 86400.5", "--trace x --trace-to 1.0000000001"}) {
+    for (const char *args :
+         {"--scale 0 --window", "--scale 17 --window", "--bogus", "--timeout 0", "--window --headless", "extra",
+          "--timeout abc", "--timeout 86401", "--timeout 0x10", "--timeout 1e3", "--timeout inf", "--trace-from 0x1",
+          "--out ''", "--mouse ''", "--script ''", "--font ''", "--headless --out", "--window --out x",
+          "--headless --scale 3", "--t 5", "--no", "--trace t --mouse t", "--trace t --script t", "--trace x --out x",
+          "--trace x --out ./x/",
+          // seconds read as the scripts read them: a decimal of at most nine places
+          "--timeout 1e2", "--timeout 0.0000000001", "--timeout ' 5'", "--timeout -1",
+          "--trace x --trace-from 86400.5", "--trace x --trace-to 1.0000000001"}) {
         fs::path work = scratch("usage");
         std::string cmd = std::string("cd '") + work.string() + "' && timeout 20 " MODEX_DEMO " " + args +
                           " >/dev/null 2>stderr";
@@ -674,12 +685,18 @@ struct Child {
     int out = -1;
     fs::path err;
 
-    Child(const std::vector<std::string> &argv, const fs::path &stderr_file) : err(stderr_file) {
+    // before_exec runs in the child: signals ignored, limits set, as the
+    // command's caller may have left them.
+    Child(const std::vector<std::string> &argv, const fs::path &stderr_file,
+          const std::function<void()> &before_exec = nullptr)
+        : err(stderr_file) {
         int p[2];
         if (pipe(p) != 0)
             return;
         pid = fork();
         if (pid == 0) {
+            if (before_exec)
+                before_exec();
             dup2(p[1], 1);
             int e = open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(e, 2);
@@ -797,5 +814,330 @@ TEST(Signals, WhileTheGifIsWritten) {
     }
 }
 
+// Every file under dir, relative to it.
+std::set<std::string> files_under(const fs::path &dir) {
+    std::set<std::string> found;
+    std::error_code ec;
+    for (const auto &e : fs::recursive_directory_iterator(dir, ec))
+        found.insert(fs::relative(e.path(), dir).string());
+    return found;
+}
+
+// The long script of the signal tests: the GIF grows for minutes.
+std::string long_script() {
+    std::string script = "4.2 move 60 60\n";
+    for (int k = 0; k < 40000; k++)
+        script += std::to_string(4.25 + 0.05 * k) + " move " + std::to_string(20 + k * 37 % 280) + " " +
+                  std::to_string(20 + k * 23 % 200) + "\n";
+    return script;
+}
+
+// Waits until path has grown past size bytes; false after the deadline.
+bool grows_past(const fs::path &path, uintmax_t size, int seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < deadline) {
+        uintmax_t n = fs::file_size(path, ec);
+        if (!ec && n > size)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// The other signals whose default ends a process, sent or raised while the
+// GIF and the trace are written: the process ends by the signal, as it
+// would have, and leaves nothing behind but what was there before.
+TEST(Signals, OtherFatalSignalsLeaveNoPartialFile) {
+    std::string script = long_script();
+    struct Case {
+        const char *name;
+        int sig;
+        bool file_limit;  // raised by the system at a write past ulimit -f
+    } cases[] = {{"SIGPIPE", SIGPIPE, false},
+                 {"SIGUSR1", SIGUSR1, false},
+                 {"SIGUSR2", SIGUSR2, false},
+                 {"SIGALRM", SIGALRM, false},
+                 {"SIGXFSZ sent", SIGXFSZ, false},
+                 {"SIGXCPU", SIGXCPU, false},
+                 {"SIGVTALRM", SIGVTALRM, false},
+                 {"SIGPROF", SIGPROF, false},
+                 {"SIGXFSZ at ulimit -f", SIGXFSZ, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path work = scratch("signal-other");
+        fs::create_directories(work / "out");
+        std::ofstream(work / "out" / "earlier.png") << "an earlier run's";
+        std::ofstream(work / "long.mouse") << script;
+        std::set<std::string> before = files_under(work);
+        Child child({MODEX_DEMO, "--headless", "--mouse", (work / "long.mouse").string(), "--out",
+                     (work / "out").string(), "--trace", (work / "out" / "run.trace").string(), "--trace-only",
+                     "int"},
+                    work / "stderr", [&] {
+                        if (c.file_limit) {
+                            rlimit limit = {96 << 10, 96 << 10};
+                            setrlimit(RLIMIT_FSIZE, &limit);
+                        }
+                    });
+        if (!c.file_limit) {
+            ASSERT_TRUE(grows_past(work / "out" / "demo.gif.part", 65536, 60))
+                << "the GIF did not grow: " << slurp(work / "stderr");
+            kill(child.pid, c.sig);
+        }
+        EXPECT_EQ(child.wait_status(60), 128 + c.sig) << slurp(work / "stderr");
+        std::set<std::string> after = files_under(work);
+        after.erase("stderr");
+        EXPECT_EQ(after, before);
+    }
+}
+
+// A signal ignored when the run started (nohup, a background job of a
+// script) stays ignored: the run goes on until a signal it was not told to
+// ignore ends it. Pending together, the lower-numbered one comes first.
+TEST(Signals, IgnoredAtTheStartStayIgnored) {
+    for (int sig : {SIGHUP, SIGINT, SIGPIPE, SIGUSR1}) {
+        SCOPED_TRACE(sig);
+        fs::path work = scratch("signal-ignored");
+        Child c({MODEX_DRAWTEST, "--headless", "--timeout", "86400", "--out", (work / "out").string()},
+                work / "stderr", [sig] { signal(sig, SIG_IGN); });
+        ASSERT_TRUE(c.read_until("drawing", 60)) << slurp(work / "stderr");
+        kill(c.pid, sig);
+        kill(c.pid, SIGTERM);
+        EXPECT_EQ(c.wait_status(30), 128 + SIGTERM);
+        std::string err = slurp(work / "stderr");
+        EXPECT_NE(err.find("drawtest: stopped by SIGTERM"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(work / "out"));
+    }
+}
+
+// The folders --out made above its own are removed with it by a signal,
+// innermost first; a folder that was there stays.
+TEST(Signals, TheOutputFoldersParentsGoToo) {
+    fs::path work = scratch("signal-parents");
+    Child c({MODEX_DRAWTEST, "--headless", "--timeout", "86400", "--out", (work / "a" / "b" / "out").string()},
+            work / "stderr");
+    ASSERT_TRUE(c.read_until("drawing", 60)) << slurp(work / "stderr");
+    kill(c.pid, SIGINT);
+    EXPECT_EQ(c.wait_status(30), 130);
+    EXPECT_FALSE(fs::exists(work / "a")) << "the folders the run made";
+    EXPECT_TRUE(fs::exists(work));
+    fs::create_directories(work / "kept");
+    Child d({MODEX_DRAWTEST, "--headless", "--timeout", "86400", "--out", (work / "kept" / "c" / "out").string()},
+            work / "stderr");
+    ASSERT_TRUE(d.read_until("drawing", 60)) << slurp(work / "stderr");
+    kill(d.pid, SIGTERM);
+    EXPECT_EQ(d.wait_status(30), 143);
+    EXPECT_TRUE(fs::exists(work / "kept")) << "there before the run";
+    EXPECT_FALSE(fs::exists(work / "kept" / "c"));
+}
+
+// A snapshot taken while the adapter is in a text mode is refused alone:
+// the GIF and final.png of the run are still written.
+TEST(Headless, ATextModeSnapshotKeepsTheGif) {
+    Outcome r = demo("text-snapshot", "0 snapshot early\n5 press left\n5.1 release left\n8.0 press right\n"
+                                      "8.1 release right\n");
+    EXPECT_EQ(r.status, 125) << r.err;
+    EXPECT_NE(r.err.find("snapshot early: the adapter is in a text mode"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("never showed"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(r.dir / "final.png"));
+    EXPECT_FALSE(fs::exists(r.dir / "early.png"));
+    Gif g = read_gif(r.dir / "demo.gif");
+    EXPECT_GT(g.frames, 10);
+}
+
+// A script is read a line at a time: a sparse 1 GiB file of NUL bytes is
+// refused at its first line, in little time and memory.
+TEST(ScriptEnd, AHugeScriptIsRefusedAtItsFirstBadLine) {
+    fs::path work = scratch("huge-script");
+    struct Case {
+        const char *name;
+        std::string head;  // then NUL bytes to 1 GiB
+        const char *error;
+    } cases[] = {{"NUL", "", "huge.mouse:1: a NUL byte in the line"},
+                 {"bad line 2", "1 move 5 5\n2 squeak\n", "huge.mouse:2: unknown event 'squeak'"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = work / "huge.mouse";
+        {
+            std::ofstream(file) << c.head;
+        }
+        fs::resize_file(file, uintmax_t(1) << 30);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int e = open((work / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(e, 2);
+            execl(MODEX_DEMO, MODEX_DEMO, "--headless", "--mouse", file.c_str(), "--out", (work / "out").c_str(),
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage = {};
+        ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 125);
+        std::string err = slurp(work / "stderr");
+        EXPECT_NE(err.find(c.error), std::string::npos) << err;
+        EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident size in KiB";
+        std::printf("[          ] %s: peak resident size %ld KiB\n", c.name, usage.ru_maxrss);
+        fs::remove(file);
+    }
+}
+
+// Motion as a mouse reports it: moves denser than its report rate, or due
+// while the handler runs, are merged into the last of them, the program
+// goes on running, and the run says so; moves at the rate are each
+// delivered, without a word.
+TEST(Headless, DenseMotionIsMergedAsAMouseReportsIt) {
+    struct Case {
+        const char *name;
+        double step;    // seconds between moves, from 4.3 s to 6.3 s
+        bool merged;
+    } cases[] = {{"every 5 us", 0.000005, true}, {"every 1 ms", 0.001, true}, {"every 20 ms", 0.02, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream script;
+        script << "4.2 move 60 60\n";
+        int n = 0;
+        for (double t = 4.3; t < 6.3; t += c.step, n++)
+            script << std::fixed << t << " move " << 20 + n % 280 << " " << 20 + n % 200 << "\n";
+        script << "6.4 move 120 90\n6.5 snapshot look\n7 press right\n";
+        Outcome r = demo(c.name, script.str().c_str(), "--timeout 5");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("moves (the first at line 3) came faster than a mouse reports (100 a second)") !=
+                      std::string::npos,
+                  c.merged)
+            << r.err;
+        EXPECT_TRUE(shows(r.dir / "look.png", with_cursor(drawing_picture(), 0, 120, 90)));
+    }
+}
+
+// Every message about a value the user gave stays one printable line of
+// bounded length, for values of 5,000 bytes and with newlines in them.
+TEST(Messages, EveryMessageIsOneBoundedLine) {
+    fs::path work = scratch("bounded");
+    std::string big(5000, 'v'), newline = "two\nlines";
+    fs::create_directories(work / newline);
+    std::ofstream(work / "back.mouse") << "2 move 1 1\n" << std::string(3000, '0') << "1 move 2 2\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char *says;
+    } cases[] = {
+        {{"--trace-only", big, "--trace", "t"}, "--trace-only takes kinds"},
+        {{"--trace-only", newline, "--trace", "t"}, "--trace-only takes kinds"},
+        {{"--trace", (work / newline).string()}, "it is a folder"},
+        {{"--trace", (work / big).string()}, "cannot write the trace"},
+        {{"--out", (work / big).string()}, "output folder"},
+        {{"--mouse", (work / big).string()}, "cannot read the script"},
+        {{"--mouse", (work / newline).string()}, "cannot read the script"},
+        {{"--font", (work / big).string()}, "font"},
+        {{"--font", (work / newline).string()}, "font"},
+        {{"--mouse", (work / "back.mouse").string()}, "is before the line above"},
+        {{"--timeout", big}, "--timeout takes"},
+        {{"--" + big}, "unknown option"},
+        {{"--scale", newline, "--window"}, "--scale takes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> argv = {MODEX_DEMO, "--headless", "--out", (work / "out").string()};
+        if (c.args[0] == "--out" || c.args[0] == "--scale")
+            argv.resize(1);
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Child child(argv, work / "stderr");
+        EXPECT_EQ(child.wait_status(60), 125);
+        std::string err = slurp(work / "stderr");
+        EXPECT_NE(err.find(c.says), std::string::npos) << err.substr(0, 600);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err.substr(0, 600);
+        EXPECT_LT(err.size(), 500u) << err.substr(0, 600);
+        for (char ch : err)
+            EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "byte " << int(ch);
+    }
+}
+
+// Standard output that cannot be written is the runner's error (125, with
+// the reason) when something was written to it; a run that writes nothing
+// there does not notice.
+TEST(Messages, StandardOutputThatCannotBeWritten) {
+    struct Case {
+        const char *name;
+        std::string command;
+        int status;
+    } cases[] = {
+        {"hello's words", MODEX_HELLO " --headless", 125},
+        {"the demo's words without a mouse", MODEX_DEMO " --headless --no-mouse", 125},
+        {"--help", MODEX_DEMO " --help", 125},
+        {"nothing written", MODEX_DEMO " --headless", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path work = scratch("dev-full");
+        std::string cmd = "cd '" + work.string() + "' && timeout 60 " + c.command + " >/dev/full 2>stderr";
+        int s = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(s) ? WEXITSTATUS(s) : -1, c.status);
+        std::string err = slurp(work / "stderr");
+        EXPECT_EQ(err.find("cannot write standard output: No space left on device") != std::string::npos,
+                  c.status == 125)
+            << err;
+    }
+}
+
+// --trace by the kind of its target: a regular file or a new name is
+// written as NAME.part and renamed at the end (a symbolic link stays, its
+// file replaced); a device, a FIFO and "-" (standard output) are written
+// in place as the run goes and stay what they were.
+TEST(Trace, EachKindOfOutput) {
+    struct Case {
+        const char *name;
+        const char *setup;   // shell commands in the work folder before the run
+        const char *trace;   // --trace's value
+        const char *run;     // the command's wrapping: %s is the command
+        int status;
+        const char *check;   // shell test after the run, true when right
+    } cases[] = {
+        {"a new name", "", "t", "%s", 0, "test -f t && grep -q '\tint\t' t && ! ls *.part"},
+        {"a regular file", "echo old > t; ln t t.hard", "t", "%s", 0,
+         "grep -q '\tint\t' t && test \"$(cat t.hard)\" = old && ! ls *.part"},
+        {"a symbolic link to a file", "echo old > target; ln -s target link", "link", "%s", 0,
+         "test -L link && grep -q '\tint\t' target && ! ls *.part"},
+        {"a symbolic link to a new name", "ln -s fresh link", "link", "%s", 0,
+         "test -L link && grep -q '\tint\t' fresh && ! ls *.part"},
+        {"the null device", "", "/dev/null", "%s", 0, "test -c /dev/null && ! ls *.part"},
+        {"a full device", "", "/dev/full", "%s", 125,
+         "grep -q '/dev/full: cannot write the trace: No space left on device' stderr && test -c /dev/full"},
+        {"a FIFO", "mkfifo f; (timeout 60 cat f > got) & echo $! > reader", "f", "%s; wait $(cat reader)", 0,
+         "test -p f && grep -q '\tint\t' got && ! ls *.part"},
+        {"standard output", "", "-", "%s > got", 0, "grep -q '\tint\t' got && ! ls *.part"},
+        {"a link to standard output", "ln -s /proc/self/fd/1 link", "link", "%s > got", 0,
+         "test -L link && grep -q '\tint\t' got"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path work = scratch("trace-kinds");
+        char command[512];
+        std::string run = std::string("timeout 60 " MODEX_HELLO " --headless --out out --trace-only int --trace ") +
+                          c.trace + " 2>stderr";
+        std::snprintf(command, sizeof command, c.run, run.c_str());
+        std::ofstream(work / "run.sh") << "cd '" << work.string() << "'\n"
+                                       << c.setup << "\n" << command << "\necho $? > status\n" << c.check
+                                       << " >/dev/null 2>&1 && echo right > checked\n";
+        std::system(("bash '" + (work / "run.sh").string() + "'").c_str());
+        EXPECT_EQ(slurp(work / "status"), std::to_string(c.status) + "\n") << slurp(work / "stderr");
+        EXPECT_EQ(slurp(work / "checked"), "right\n") << c.check << "\n" << slurp(work / "stderr");
+    }
+}
+
+// --out naming a symbolic link to nothing: refused with that reason, the
+// link left as it was.
+TEST(Messages, TheOutputFolderAsADanglingLink) {
+    fs::path work = scratch("dangling-out");
+    fs::create_symlink("nowhere", work / "out");
+    std::string cmd = "cd '" + work.string() + "' && timeout 60 " MODEX_DEMO " --headless --out out 2>stderr";
+    int s = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(s) ? WEXITSTATUS(s) : -1, 125);
+    std::string err = slurp(work / "stderr");
+    EXPECT_NE(err.find("cannot create the output folder out: a symbolic link to nowhere, which does not exist"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::is_symlink(work / "out"));
+    EXPECT_FALSE(fs::exists(work / "nowhere"));
+}
 
 } // namespace

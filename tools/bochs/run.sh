@@ -31,6 +31,8 @@
 #   --boot FILE      the boot sector (default BOCHSBOOT.BIN beside the program)
 #   --dir DIR        keep the disk, the configuration and Bochs's log in DIR
 #                    (default a temporary folder, removed at the end)
+#   --display        the window on your own display ($DISPLAY), to watch
+#                    the run, instead of the private Xvfb
 #   --quiet          print nothing but errors
 #
 # Every wait is bounded: Xvfb and the window have 10 s each, a screenshot
@@ -42,7 +44,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../pc.sh"
 
-stdout= timeout=60 boot= dir= quiet=0
+stdout= timeout=60 boot= dir= quiet=0 own_display=0
 shots=() ons=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -55,7 +57,8 @@ while [ $# -gt 0 ]; do
     --boot) boot=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --quiet) quiet=1; shift ;;
-    -h|--help) usage ;;
+    --display) own_display=1; shift ;;
+    -h|--help) help; exit 0 ;;
     --) shift; break ;;
     -*) echo "run.sh: unknown option $1" >&2; usage ;;
     *) break ;;
@@ -148,7 +151,9 @@ EOF
 # Bochs starts in its debugger: continue, and leave once the machine stops.
 printf 'c\nquit\n' > "$work/debugger.rc"
 
-if ! start_xvfb "$work"; then
+if [ $own_display -eq 1 ]; then
+  [ -n "${DISPLAY:-}" ] || die "--display needs a display (\$DISPLAY is not set)"
+elif ! start_xvfb "$work"; then
   echo "run.sh: Xvfb did not start within 10 s: $(cat "$work/xvfb.log")" >&2
   exit 125
 fi

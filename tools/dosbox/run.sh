@@ -6,14 +6,20 @@
 #   tools/dosbox/run.sh [options] PROGRAM.COM [ARGUMENTS...]
 #
 #   --dir DIR        folder mounted as C: (created; default a new temporary
-#                    folder); the program is copied into it unless it is
-#                    there already (--dir "$(dirname PROGRAM)" runs it in its
-#                    own folder), and whatever the program writes stays there
+#                    folder, removed at the end unless the program wrote
+#                    files into it); the program is copied into it unless it
+#                    is there already (--dir "$(dirname PROGRAM)" runs it in
+#                    its own folder), and whatever the program writes stays
 #   --stdout NAME    standard output to C:\NAME (PROGRAM > NAME); binary
 #                    data passes unchanged
 #   --cycles N       fixed emulated cycles per millisecond (default 20000)
 #   --timeout SEC    give up after SEC seconds (default 60)
-#   --x11            run in a window on Xvfb instead of without a display
+#   --x11            run in a window on a private Xvfb (nobody sees it; for
+#                    screenshots and scripted pointer actions) instead of
+#                    without a display
+#   --display        run in a window on your own display ($DISPLAY), to
+#                    watch and use it; --shot, --capture, --at, --pointer and
+#                    --linger work there too
 #   --shot SEC:FILE  (--x11) screenshot of the DOSBox window, SEC seconds
 #                    after the window appears, to FILE (PNG, 24-bit)
 #   --capture SEC    (--x11) press Ctrl-F5 at SEC: DOSBox writes the
@@ -42,7 +48,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/../pc.sh"
 
-dir= stdout= cycles=20000 timeout=60 x11=0 quiet=0 linger=0 pointer=
+dir= stdout= cycles=20000 timeout=60 x11=0 own_display=0 quiet=0 linger=0 pointer=
 shots=() captures=() actions=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -53,13 +59,14 @@ while [ $# -gt 0 ]; do
     --cycles) cycles=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --x11) x11=1; shift ;;
+    --display) x11=1 own_display=1; shift ;;
     --shot) shots+=("$2"); shift 2 ;;
     --capture) captures+=("$2"); shift 2 ;;
     --at) actions+=("$2"); shift 2 ;;
     --pointer) pointer=$2; shift 2 ;;
     --linger) linger=1; shift ;;
     --quiet) quiet=1; shift ;;
-    -h|--help) usage ;;
+    -h|--help) help; exit 0 ;;
     --) shift; break ;;
     -*) echo "run.sh: unknown option $1" >&2; usage ;;
     *) break ;;
@@ -83,21 +90,24 @@ dos_name='^[A-Z0-9_~!#$%&@^-]{1,8}\.(COM|EXE|BAT)$'
 [[ ${base^^} =~ $dos_name ]] ||
   die "$program is not a DOS program: the name must be up to eight letters and .COM, .EXE or .BAT"
 if [ $x11 -eq 0 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 -o ${#actions[@]} -gt 0 -o $linger -eq 1 -o -n "$pointer" ]; then
-  die "--shot, --capture, --at, --pointer and --linger need --x11"
+  die "--shot, --capture, --at, --pointer and --linger need --x11 or --display"
 fi
+[ $own_display -eq 0 ] || [ -n "${DISPLAY:-}" ] || die "--display needs a display (\$DISPLAY is not set); --x11 runs on a private one"
 command -v dosbox >/dev/null || { echo "run.sh: dosbox is not installed (Debian package dosbox)" >&2; exit 2; }
 
 say() { [ $quiet -eq 1 ] || echo "$@"; }
 
+temporary=0
 if [ -z "$dir" ]; then
-  dir=$(mktemp -d /tmp/dosbox-run.XXXXXX)
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/dosbox-run.XXXXXX")
+  temporary=1
 fi
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 name=$(basename "$program" | tr '[:lower:]' '[:upper:]')
 [ "$(realpath "$program")" = "$(realpath -m "$dir/$name")" ] || cp "$program" "$dir/$name"
 rm -f "$dir/STATUS.TXT"
-private=$(mktemp -d /tmp/dosbox-home.XXXXXX)
+private=$(mktemp -d "${TMPDIR:-/tmp}/dosbox-home.XXXXXX")
 stamp="$private/stamp"
 touch "$stamp"
 
@@ -164,6 +174,10 @@ cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$private"
   rm -f "$dir/STATUS.TXT" "$dir/RUNPROG.BAT"
+  # a temporary folder holding nothing but the program's copy
+  if [ $temporary -eq 1 ] && [ -z "$(find "$dir" -mindepth 1 ! -name "$name" -print -quit)" ]; then
+    rm -rf "$dir"
+  fi
 }
 trap cleanup EXIT
 
@@ -187,7 +201,7 @@ find_window() {
 }
 
 if [ $x11 -eq 1 ]; then
-  for tool in Xvfb xdotool import; do
+  for tool in $([ $own_display -eq 1 ] || echo Xvfb) xdotool import; do
     command -v $tool >/dev/null || { echo "run.sh: $tool is not installed (xvfb, xdotool, imagemagick)" >&2; exit 2; }
   done
   export SDL_VIDEODRIVER=x11  # never SDL's text-terminal fallback
@@ -195,6 +209,11 @@ if [ $x11 -eq 1 ]; then
   # answers other clients; DOSBox then stops before the program runs, and
   # the whole start is tried again.
   for attempt in 1 2 3 4; do
+    if [ $own_display -eq 1 ]; then
+      start_dosbox
+      find_window
+      break
+    fi
     if start_xvfb "$private"; then
       start_dosbox
       find_window && break
@@ -285,10 +304,13 @@ if [ -z "$status" ]; then
   dosbox_pid=
 fi
 
-say "folder: $dir"
+written=$(find "$dir" -type f -newer "$stamp" ! -name STATUS.TXT ! -name RUNPROG.BAT | sort)
+if [ $temporary -eq 0 ] || [ -n "$written" ]; then
+  say "folder: $dir"
+fi
 while IFS= read -r f; do
-  say "  wrote ${f#"$dir"/}"
-done < <(find "$dir" -type f -newer "$stamp" ! -name STATUS.TXT ! -name RUNPROG.BAT | sort)
+  [ -z "$f" ] || say "  wrote ${f#"$dir"/}"
+done <<< "$written"
 if [ -z "$status" ]; then
   if [ -f "$dir/STATUS.TXT" ]; then
     status=$(tr -dc 0-9 < "$dir/STATUS.TXT")

@@ -50,7 +50,7 @@ while [ $# -gt 0 ]; do
     --boot) boot=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --quiet) quiet=1; shift ;;
-    -h|--help) usage ;;
+    -h|--help) help; exit 0 ;;
     --) shift; break ;;
     -*) echo "run.sh: unknown option $1" >&2; usage ;;
     *) break ;;
