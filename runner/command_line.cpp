@@ -95,7 +95,10 @@ void usage(const Options &o, FILE *to) {
                  "       trace\n"
                  "  %d  the window was closed before the program ended\n"
                  "  %d  a fault of the mouse library's contract under --strict\n"
-                 "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), unfinished files removed\n",
+                 "  128+N  ended by signal N (SIGINT, SIGTERM, SIGHUP), unfinished files removed;\n"
+                 "       SIGPIPE, SIGUSR1, SIGALRM, SIGXFSZ and the others that end a process\n"
+                 "       remove them too and end it by the signal; one ignored at the start\n"
+                 "       stays ignored\n",
                  o.name.c_str(), static_cast<int>(o.name.size()), "", static_cast<int>(o.name.size()), "",
                  static_cast<int>(o.name.size()), "", o.animation.c_str(),
                  o.default_script ? "the program's own script" : "none, no mouse or key events",
