@@ -141,13 +141,20 @@ std::string trace_line(const sim::IoTable &io, const sim::Access &a, const std::
            '\n';
 }
 
-std::string call_chain(const sim::CallStack &calls, bool in_interrupt, Symbols &symbols) {
+std::string call_chain(const sim::CallStack &calls, bool in_interrupt, Symbols &symbols,
+                       const std::vector<INTHANDLER> &handlers) {
     std::vector<std::string> names;
     uint32_t n = std::min(calls.depth, sim::CallStack::capacity);
+    auto entered = [&](const void *fn) {  // through a vector: the program's own handler
+        for (INTHANDLER h : handlers)
+            if (reinterpret_cast<const void *>(h) == fn)
+                return true;
+        return false;
+    };
     for (uint32_t i = 0; i < n; i++) {
         if (in_interrupt && i == calls.interrupted_depth)
             names.push_back("interrupt");
-        if (symbols.internal(calls.fn[i]))
+        if (symbols.internal(calls.fn[i]) && !entered(calls.fn[i]))
             continue;
         const std::string &name = symbols.name(calls.fn[i]);
         if (names.empty() || names.back() != name)  // a recursion once
@@ -206,7 +213,7 @@ void TraceWriter::observe(const sim::Access &a) {
     const sim::CallStack &stack = sim::program_calls;
     bool in_interrupt = sim::pc().in_interrupt;
     if (stack.changes != calls_at_ || in_interrupt != calls_in_interrupt_) {
-        calls_ = call_chain(stack, in_interrupt, symbols_);
+        calls_ = call_chain(stack, in_interrupt, symbols_, sim::pc().int_handlers);
         calls_at_ = stack.changes;
         calls_in_interrupt_ = in_interrupt;
     }

@@ -15,6 +15,7 @@
 #define HOST_TRACE_WRITER_H
 
 #include "hostio/atomic_file.h"
+#include "platform/pc.h"
 #include "inspect/symbols.h"
 #include "platform/sim/calls.h"
 #include "platform/sim/trace.h"
@@ -22,6 +23,7 @@
 #include <stdint.h>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -64,9 +66,13 @@ std::string trace_line(const sim::IoTable &io, const sim::Access &a, const std::
                        const std::string &calls = "-");
 
 // The CALLS column for the program's calls now: "main > xcopyrect >
-// interrupt > MCursorDisplay". At most max_calls names, the outermost and
-// the innermost, "..." for those between.
-std::string call_chain(const sim::CallStack &calls, bool in_interrupt, Symbols &symbols);
+// interrupt > MCursorDisplay". Any of handlers (the interrupt handlers of
+// the program and its libraries, which vectors reach) is named even when
+// it is an internal routine: "main > interrupt > key_interrupt". At most
+// max_calls names, the outermost and the innermost, "..." for those
+// between.
+std::string call_chain(const sim::CallStack &calls, bool in_interrupt, Symbols &symbols,
+                       const std::vector<INTHANDLER> &handlers = {});
 constexpr int max_calls = 12;
 
 class TraceWriter : public sim::AccessObserver {

@@ -142,6 +142,25 @@ int restores_vector() {
     return 0;
 }
 
+namespace {
+void hears() {  // INT 09h of its own: the byte taken, the interrupt ended
+    inportb(0x60);
+    outportb(0x20, 0x20);
+}
+void answers() { pokeb(0xA000, 0x0008, 0x05); }  // INT 60h of its own
+} // namespace
+
+void hooks_its_vectors() {
+    FARADDR keyboard = getvect(0x09), user = getvect(0x60);
+    setvect(0x09, interrupthandler(hears));
+    setvect(0x60, interrupthandler(answers));
+    delay(5);  // the key comes meanwhile
+    REGS r = {};
+    int86(0x60, &r);
+    setvect(0x60, user);
+    setvect(0x09, keyboard);
+}
+
 uint8_t ports_read[3];
 
 void probe_printer() {

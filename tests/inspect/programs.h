@@ -12,6 +12,9 @@ namespace diag {
 void plots_itself();                  // pokeb(A000:0007, 09) of its own
 void waits();                         // delay(60)
 void spins_until(const volatile bool &flag);  // a loop of function entries only
+// Handlers of its own (internal routines) on INT 09h and INT 60h, a key
+// awaited for 5 ms, then an INT 60h; the vectors put back.
+void hooks_its_vectors();
 
 // Whole programs, run through the runner with a mouse script that moves
 // the pointer at 0.1 s and 0.2 s.

@@ -10,6 +10,7 @@
 #include "inspect/trace_writer.h"
 #include "mouse/mouse.h"
 #include "platform/pc.h"
+#include "platform/sim/keyboard_bios.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/mouse_driver.h"
 
@@ -185,6 +186,30 @@ TEST_F(Traced, CallsLeadFromTheProgramToTheRoutineItCalled) {
         EXPECT_GT(seen, 0);
     }
     muninitialize();
+}
+
+// A handler of the program's own that its vector reaches is named in the
+// calls, though it is an internal routine: a key's IRQ 1 into INT 09h, and
+// an INT 60h.
+TEST_F(Traced, CallsNameTheProgramsOwnHandlers) {
+    sim::Machine &bus = sim::pc();
+    bus.at_time(bus.clock.ns + 1'000'000, [&bus] { sim::key_event(bus, 0x1E, true); });
+    start();
+    diag::hooks_its_vectors();
+    struct Want {
+        const char *op, *where, *function, *calls_end;
+        int seen = 0;
+    } wants[] = {{"in8", "60", "diag::hears", "diag::hooks_its_vectors > interrupt > diag::hears"},
+                 {"write8", "A000:0008", "diag::answers", "diag::hooks_its_vectors > diag::answers"}};
+    for (const Fields &f : lines())
+        for (Want &w : wants)
+            if (f[1] == w.op && f[2] == w.where) {
+                EXPECT_EQ(f[5], w.function);
+                EXPECT_TRUE(f[6].ends_with(w.calls_end)) << f[6];
+                w.seen++;
+            }
+    for (const Want &w : wants)
+        EXPECT_EQ(w.seen, 1) << w.function;
 }
 
 // Deep calls are cut in the middle; the program's end and the routine
