@@ -26,7 +26,8 @@
 namespace {
 
 const char *const words[] = {
-    "--window", "--headless", "--scale", "--mouse", "--out", "--timeout", "--no-mouse", "--font", "--trace",
+    "--window", "--headless", "--scale", "--script", "--mouse", "--mute", "--m", "--scr", "--out", "--timeout",
+    "--no-mouse", "--font", "--trace",
     "--trace-only", "--trace-from", "--trace-to", "--strict", "--no-check", "--help", "-h", "--", "-",
     "--t", "--tr", "--no", "--s", "--trace=", "--scale=3", "--timeout=1.5", "1", "16", "17", "0", "-1", "2.5",
     "0x10", "1e3", "inf", "nan", "86400", "86401", "ports,int", "all", "video,", "x", "a/b", "", " ", "\n",
@@ -155,6 +156,15 @@ TEST(Options, TakenOrRefusedAsMeant) {
         {{"-hx"}, 0, ""},
         {{"-x"}, host::EXIT_USAGE, "unknown option '-x'"},
         {{"--window", "--scale", "0"}, host::EXIT_USAGE, "from 1 to 16"},
+        {{"--headless", "--script", "s"}, -1, ""},
+        {{"--headless", "--mouse", "m"}, -1, ""},
+        {{"--headless", "--scr", "s", "--mute"}, -1, ""},
+        {{"--m", "x"}, host::EXIT_USAGE, "ambiguous option '--m': it could be --mouse, --mute"},
+        {{"--window", "--script", "s"}, host::EXIT_USAGE, "--script is for --headless runs"},
+        {{"--window", "--mouse", "m"}, host::EXIT_USAGE, "--mouse is for --headless runs"},
+        {{"--headless", "--mouse", ""}, host::EXIT_USAGE, "--mouse needs a file name"},
+        {{"--headless", "--trace", "t", "--script", "t"}, host::EXIT_USAGE, "--trace and --script name the same file"},
+        {{"--headless", "--trace", "t", "--mouse", "t"}, host::EXIT_USAGE, "--trace and --mouse name the same file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -166,6 +176,11 @@ TEST(Options, TakenOrRefusedAsMeant) {
     EXPECT_EQ(scale.o.scale, 1);
     Parsed time = parse({"--headless", "--time", "5"});
     EXPECT_EQ(time.o.timeout_ns, 5000000000u);
+    for (const char *option : {"--script", "--mouse"}) {
+        Parsed script = parse({"--headless", option, "keys.script"});
+        EXPECT_EQ(script.o.mouse_file, "keys.script") << option;
+    }
+    EXPECT_TRUE(parse({"--headless", "--mute"}).o.mute);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // MODEX_SCRIPT_FUZZ_CASES=N runs N cases instead of 20,000;
 // MODEX_SCRIPT_FUZZ_CASE=K runs case K alone. Every case depends on its
 // number only.
+#include "runner/keys.h"
 #include "runner/script.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,14 @@ const char *const seeds[] = {
     "0 move 0 0\n0.5 press left+right+middle\n0.5 release middle # one of three\n1 snapshot a-b_C9\n",
     "\n# nothing but comments\n   \t\n",
     "1.000000001 move -32768 32767\r\n2 release left\r\n",
+    "0.1 keydown Shift_L\n0.2 key a\n0.25 key KP_Enter\n0.3 keyup Shift_L\n0.4 move 5 5\n",
 };
 
 // Pieces that mean something to the parser, spliced in at random.
 const char *const tokens[] = {" ",  "\t", "\n", "#",     ".",     "+",      "-",     "0",        "9",
                               "99999999", "1.5", "move", "press", "left", "right", "middle", "snapshot",
-                              "release", "final", "..", "/",  "\r"};
+                              "release", "final", "..", "/",  "\r", "key", "keydown", "keyup", "Return",
+                              "Left", "F12"};
 
 std::string mutate(std::string s, uint32_t seed) {
     std::mt19937 gen(seed);
@@ -89,6 +92,11 @@ void check(const std::string &text, uint32_t k) {
             if (e.action == host::Action::Press || e.action == host::Action::Release) {
                 ASSERT_TRUE(e.buttons >= 1 && e.buttons <= 7) << "case " << k;
             }
+            if (e.action == host::Action::Key || e.action == host::Action::KeyDown ||
+                e.action == host::Action::KeyUp) {
+                ASSERT_NE(e.key, 0) << "case " << k;
+                ASSERT_EQ(e.key, host::key_by_name(e.name)) << "case " << k;
+            }
         }
         return;
     }
@@ -99,6 +107,10 @@ void check(const std::string &text, uint32_t k) {
     ASSERT_GE(line, 1u) << "case " << k << ": " << error;
     ASSERT_LE(line, lines) << "case " << k << ": " << error;
     ASSERT_GT(error.size(), colon + 2) << "case " << k << ": a reason is given";
+    // one line of printable bytes, however long the bad word
+    ASSERT_LT(error.size(), 600u) << "case " << k << ": " << error.substr(0, 600);
+    for (char c : error)
+        ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "case " << k << ": byte " << int(c) << " in " << error;
 }
 
 TEST(ScriptFuzz, MutatedScriptsParseOrAreRefusedWithTheirLine) {
