@@ -30,7 +30,8 @@ class Watch {
         Symbols &symbols = program_symbols();
         symbols.alias(reinterpret_cast<const void *>(entry), "main");
         std::string name = o.name;
-        bus_.warn = [name](const std::string &text) { message(name, "warning: %s", printable(text).c_str()); };
+        // a warning may quote a name the user gave (--dir, --out): one line of bounded length
+        bus_.warn = [name](const std::string &text) { message(name, "warning: %s", shown_path(text, 400).c_str()); };
         bus_.function_name = [&symbols](const void *fn) { return fn ? symbols.name(fn) : std::string("the program"); };
         if (trace) {
             if (symbols.size() == 0)

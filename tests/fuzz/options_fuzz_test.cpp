@@ -27,7 +27,7 @@ namespace {
 
 const char *const words[] = {
     "--window", "--headless", "--scale", "--script", "--mouse", "--mute", "--m", "--scr", "--out", "--timeout",
-    "--no-mouse", "--font", "--trace",
+    "--no-mouse", "--font", "--trace", "--dir", "--date", "--d", "2024-02-29 23:59:59", "1979-12-31",
     "--trace-only", "--trace-from", "--trace-to", "--strict", "--no-check", "--help", "-h", "--", "-",
     "--t", "--tr", "--no", "--s", "--trace=", "--scale=3", "--timeout=1.5", "1", "16", "17", "0", "-1", "2.5",
     "0x10", "1e3", "inf", "nan", "86400", "86401", "ports,int", "all", "video,", "x", "a/b", "", " ", "\n",
@@ -160,6 +160,8 @@ TEST(Options, TakenOrRefusedAsMeant) {
         {{"--headless", "--mouse", "m"}, -1, ""},
         {{"--headless", "--scr", "s", "--mute"}, -1, ""},
         {{"--m", "x"}, host::EXIT_USAGE, "ambiguous option '--m': it could be --mouse, --mute"},
+        {{"--d", "x"}, host::EXIT_USAGE, "ambiguous option '--d': it could be --dir, --date"},
+        {{"--headless", "--date", "2099-12-31 23:59"}, -1, ""},
         {{"--window", "--script", "s"}, host::EXIT_USAGE, "--script is for --headless runs"},
         {{"--window", "--mouse", "m"}, host::EXIT_USAGE, "--mouse is for --headless runs"},
         {{"--headless", "--mouse", ""}, host::EXIT_USAGE, "--mouse needs a file name"},

@@ -1034,6 +1034,9 @@ TEST(Messages, EveryMessageIsOneBoundedLine) {
         {{"--timeout", big}, "--timeout takes"},
         {{"--" + big}, "unknown option"},
         {{"--scale", newline, "--window"}, "--scale takes"},
+        {{"--date", big}, "--date takes"},
+        {{"--date", newline}, "--date takes"},
+        {{"--dir", ""}, "--dir needs a folder name"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.says);
@@ -1050,6 +1053,25 @@ TEST(Messages, EveryMessageIsOneBoundedLine) {
         for (char ch : err)
             EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "byte " << int(ch);
     }
+}
+
+// A warning of the virtual PC that names a folder the user gave stays
+// one printable line of bounded length: the program's files in a --dir of
+// 5,000 bytes, which cannot be used.
+TEST(Messages, WarningsQuotingTheUsersNamesAreBounded) {
+    fs::path work = scratch("bounded-warning");
+    std::string big = (work / std::string(5000, 'w')).string();
+    Child child({MODEX_FILEKEEP, "--headless", "--out", (work / "out").string(), "--timeout", "1", "--dir", big},
+                work / "stderr");
+    EXPECT_EQ(child.wait_status(60), 1) << "the program's doscreate() failed";
+    std::string err = slurp(work / "stderr");
+    size_t at = err.find("warning: the folder for the program's files, ");
+    ASSERT_NE(at, std::string::npos) << err.substr(0, 600);
+    std::string line = err.substr(at, err.find('\n', at) - at);
+    EXPECT_NE(line.find("cannot be used: File name too long"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 500u) << line.substr(0, 600);
+    for (char ch : err)
+        EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "byte " << int(ch);
 }
 
 // Standard output that cannot be written is the runner's error (125, with
