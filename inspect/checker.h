@@ -44,7 +44,7 @@ enum class Fault {
 // the program's end).
 using FaultReport = std::function<void(Fault kind, const std::string &line)>;
 
-class Checker : public sim::AccessObserver {
+class Checker final : public sim::AccessObserver {
   public:
     Checker(sim::Machine &bus, Symbols &symbols, FaultReport report);
 

@@ -75,7 +75,7 @@ std::string call_chain(const sim::CallStack &calls, bool in_interrupt, Symbols &
                        const std::vector<INTHANDLER> &handlers = {});
 constexpr int max_calls = 12;
 
-class TraceWriter : public sim::AccessObserver {
+class TraceWriter final : public sim::AccessObserver {
   public:
     TraceWriter(const TraceFilter &filter, Symbols &symbols) : filter_(filter), symbols_(symbols) {}
     TraceWriter(const TraceWriter &) = delete;

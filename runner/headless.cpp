@@ -2,6 +2,7 @@
 #include "hostio/gif.h"
 #include "hostio/message.h"
 #include "hostio/png.h"
+#include "runner/player.h"
 #include "runner/session.h"
 #include "hostio/signals.h"
 #include "inspect/state_dump.h"
@@ -126,159 +127,6 @@ class Recorder {
     std::string error_;
 };
 
-// Plays the script: its mouse events as interrupts of the mouse hardware,
-// its snapshots as moments of the run, each scheduled only when the one
-// before has come, so that the machine never holds more than one of each
-// however long the script is. The end of the run comes --timeout after
-// the script's last event (after the start without one): the last events
-// are delivered and the program has had the timeout to answer them.
-//
-// Motion comes as a real mouse reports it: at most one motion report each
-// report_ns (a button change goes with the report it falls in), and the
-// moves that fall due while the one before is still being handled, or
-// before the mouse could report again, merged into the last of them
-// (buttons are never merged). A script that asks for more is told so at
-// the end of the run.
-class Player {
-  public:
-    Player(const Options &o, const Script &script, sim::Machine &bus, Recorder &recorder)
-        : o_(o), bus_(bus), recorder_(recorder) {
-        uint16_t buttons = 0;
-        for (const ScriptEvent &e : script.events) {
-            last_ns_ = std::max(last_ns_, e.ns);
-            if (e.action == Action::Snapshot) {
-                snapshots_.push_back(&e);
-                continue;
-            }
-            if (e.action == Action::Key || e.action == Action::KeyDown || e.action == Action::KeyUp) {
-                keys_.push_back(&e);
-                continue;
-            }
-            if (e.action == Action::Press)
-                buttons |= e.buttons;
-            else if (e.action == Action::Release)
-                buttons &= static_cast<uint16_t>(~e.buttons);
-            mouse_.push_back({&e, buttons});
-        }
-    }
-
-    void start() {
-        next_mouse();
-        next_key();
-        next_snapshot();
-        bus_.at_time(last_ns_ + o_.timeout_ns, [this] { stop(); });
-    }
-
-    // What the mouse could not report as the script asked, for the end.
-    void report() const {
-        if (merged_ == 0)
-            return;
-        message(o_.name,
-                "%llu of the script's moves (the first at line %d) came faster than a mouse reports (%llu a "
-                "second) or while the handler still ran; each was merged into the move after it",
-                static_cast<unsigned long long>(merged_), first_merged_line_,
-                static_cast<unsigned long long>(1000000000 / report_ns));
-    }
-
-    // A PS/2 mouse's default sample rate: 100 reports a second.
-    static constexpr uint64_t report_ns = 10'000'000;
-
-  private:
-    struct MouseEvent {
-        const ScriptEvent *event;
-        uint16_t buttons;  // the buttons' state after it
-    };
-
-    [[noreturn]] void stop() {
-        char why[200];
-        double now = static_cast<double>(bus_.clock.ns) / 1e9, timeout = static_cast<double>(o_.timeout_ns) / 1e9;
-        if (mouse_at_ < mouse_.size() && !bus_.interrupts_enabled)
-            std::snprintf(why, sizeof why,
-                          "still running at %.2f virtual seconds (--timeout %g), with the interrupt flag clear "
-                          "since the script's line %d was due; stopped",
-                          now, timeout, mouse_[mouse_at_].event->line);
-        else if (mouse_at_ < mouse_.size())
-            std::snprintf(why, sizeof why,
-                          "still running at %.2f virtual seconds (--timeout %g), the script's line %d not "
-                          "yet delivered; stopped",
-                          now, timeout, mouse_[mouse_at_].event->line);
-        else if (last_ns_ > 0)
-            std::snprintf(why, sizeof why,
-                          "still running at %.2f virtual seconds, %g after the script's last event "
-                          "(--timeout); stopped",
-                          now, timeout);
-        else
-            std::snprintf(why, sizeof why, "still running at %.2f virtual seconds (--timeout %g); stopped", now,
-                          timeout);
-        throw RunStop{EXIT_TIMEOUT, why};
-    }
-
-    void next_mouse() {
-        if (mouse_at_ == mouse_.size())
-            return;
-        const ScriptEvent &e = *mouse_[mouse_at_].event;
-        uint64_t due = e.ns;
-        if (e.action == Action::Move && reported_ && due < last_report_ns_ + report_ns)
-            due = last_report_ns_ + report_ns;
-        bus_.interrupt_at(due, [this] {
-            // the moves due by now, the last of them reported
-            while (mouse_at_ + 1 < mouse_.size() && mouse_[mouse_at_].event->action == Action::Move &&
-                   mouse_[mouse_at_ + 1].event->action == Action::Move &&
-                   mouse_[mouse_at_ + 1].event->ns <= bus_.clock.ns) {
-                if (merged_++ == 0)
-                    first_merged_line_ = mouse_[mouse_at_].event->line;
-                mouse_at_++;
-            }
-            const MouseEvent &m = mouse_[mouse_at_++];
-            if (m.event->action == Action::Move) {
-                last_report_ns_ = bus_.clock.ns;
-                reported_ = true;
-            }
-            if (m.event->action == Action::Move)
-                sim::mouse_move_to(bus_, m.event->x, m.event->y, m.buttons);
-            else
-                sim::mouse_event(bus_, 0, 0, m.buttons);
-            next_mouse();
-        });
-    }
-
-    // The keyboard's events as moments of the run: the keyboard is no
-    // interrupt, its controller raises IRQ 1.
-    void next_key() {
-        if (key_at_ == keys_.size())
-            return;
-        bus_.at_time(keys_[key_at_]->ns, [this] {
-            const ScriptEvent &e = *keys_[key_at_++];
-            if (e.action != Action::KeyUp)
-                sim::key_event(bus_, e.key, true);
-            if (e.action != Action::KeyDown)
-                sim::key_event(bus_, e.key, false);
-            next_key();
-        });
-    }
-
-    void next_snapshot() {
-        if (snapshot_at_ == snapshots_.size())
-            return;
-        bus_.at_time(snapshots_[snapshot_at_]->ns, [this] {
-            recorder_.snapshot(snapshots_[snapshot_at_++]->name);
-            next_snapshot();
-        });
-    }
-
-    const Options &o_;
-    sim::Machine &bus_;
-    Recorder &recorder_;
-    std::vector<MouseEvent> mouse_;
-    std::vector<const ScriptEvent *> snapshots_, keys_;
-    size_t mouse_at_ = 0, snapshot_at_ = 0, key_at_ = 0;
-    uint64_t last_ns_ = 0;         // the script's last event
-    uint64_t last_report_ns_ = 0;  // when the mouse last reported motion
-    bool reported_ = false;
-    uint64_t merged_ = 0;  // moves merged into later ones
-    int first_merged_line_ = 0;
-};
-
 // The output folder, created when the run starts with the folders above it
 // that are missing: those this run made are removed again, innermost
 // first, if the run ends (by a signal too) with nothing in them.
@@ -348,7 +196,7 @@ int run_headless(const Options &o, const Script &script, TraceWriter *trace, Pro
     }
     bus.before_mode_set = [&] { recorder.show(sim::scanout(bus.vga)); };
     recorder.refresh();
-    Player player(o, script, bus, recorder);
+    Player player(o, script, bus, [&recorder](const std::string &name) { recorder.snapshot(name); });
     player.start();
     int status = run_entry(o, trace, entry);
     player.report();

@@ -1,0 +1,129 @@
+#include "runner/player.h"
+
+#include "hostio/message.h"
+
+#include "platform/sim/keyboard_bios.h"
+#include "platform/sim/mouse_driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace host {
+
+Player::Player(const Options &o, const Script &script, sim::Machine &bus, Snapshot snapshot)
+    : o_(o), bus_(bus), snapshot_(std::move(snapshot)) {
+    uint16_t buttons = 0;
+    for (const ScriptEvent &e : script.events) {
+        last_ns_ = std::max(last_ns_, e.ns);
+        if (e.action == Action::Snapshot) {
+            snapshots_.push_back(&e);
+            continue;
+        }
+        if (e.action == Action::Key || e.action == Action::KeyDown || e.action == Action::KeyUp) {
+            keys_.push_back(&e);
+            continue;
+        }
+        if (e.action == Action::Press)
+            buttons |= e.buttons;
+        else if (e.action == Action::Release)
+            buttons &= static_cast<uint16_t>(~e.buttons);
+        mouse_.push_back({&e, buttons});
+    }
+}
+
+void Player::start() {
+    next_mouse();
+    next_key();
+    next_snapshot();
+    bus_.at_time(last_ns_ + o_.timeout_ns, [this] { stop(); });
+}
+
+void Player::report() const {
+    if (merged_ == 0)
+        return;
+    message(o_.name,
+            "%llu of the script's moves (the first at line %d) came faster than a mouse reports (%llu a "
+            "second) or while the handler still ran; each was merged into the move after it",
+            static_cast<unsigned long long>(merged_), first_merged_line_,
+            static_cast<unsigned long long>(1000000000 / report_ns));
+}
+
+void Player::stop() {
+    char why[200];
+    double now = static_cast<double>(bus_.clock.ns) / 1e9, timeout = static_cast<double>(o_.timeout_ns) / 1e9;
+    if (mouse_at_ < mouse_.size() && !bus_.interrupts_enabled)
+        std::snprintf(why, sizeof why,
+                      "still running at %.2f virtual seconds (--timeout %g), with the interrupt flag clear "
+                      "since the script's line %d was due; stopped",
+                      now, timeout, mouse_[mouse_at_].event->line);
+    else if (mouse_at_ < mouse_.size())
+        std::snprintf(why, sizeof why,
+                      "still running at %.2f virtual seconds (--timeout %g), the script's line %d not "
+                      "yet delivered; stopped",
+                      now, timeout, mouse_[mouse_at_].event->line);
+    else if (last_ns_ > 0)
+        std::snprintf(why, sizeof why,
+                      "still running at %.2f virtual seconds, %g after the script's last event "
+                      "(--timeout); stopped",
+                      now, timeout);
+    else
+        std::snprintf(why, sizeof why, "still running at %.2f virtual seconds (--timeout %g); stopped", now,
+                      timeout);
+    throw RunStop{EXIT_TIMEOUT, why};
+}
+
+void Player::next_mouse() {
+    if (mouse_at_ == mouse_.size())
+        return;
+    const ScriptEvent &e = *mouse_[mouse_at_].event;
+    uint64_t due = e.ns;
+    if (e.action == Action::Move && reported_ && due < last_report_ns_ + report_ns)
+        due = last_report_ns_ + report_ns;
+    bus_.interrupt_at(due, [this] {
+        // the moves due by now, the last of them reported
+        while (mouse_at_ + 1 < mouse_.size() && mouse_[mouse_at_].event->action == Action::Move &&
+               mouse_[mouse_at_ + 1].event->action == Action::Move &&
+               mouse_[mouse_at_ + 1].event->ns <= bus_.clock.ns) {
+            if (merged_++ == 0)
+                first_merged_line_ = mouse_[mouse_at_].event->line;
+            mouse_at_++;
+        }
+        const MouseEvent &m = mouse_[mouse_at_++];
+        if (m.event->action == Action::Move) {
+            last_report_ns_ = bus_.clock.ns;
+            reported_ = true;
+        }
+        if (m.event->action == Action::Move)
+            sim::mouse_move_to(bus_, m.event->x, m.event->y, m.buttons);
+        else
+            sim::mouse_event(bus_, 0, 0, m.buttons);
+        next_mouse();
+    });
+}
+
+// The keyboard's events as moments of the run: the keyboard is no
+// interrupt, its controller raises IRQ 1.
+void Player::next_key() {
+    if (key_at_ == keys_.size())
+        return;
+    bus_.at_time(keys_[key_at_]->ns, [this] {
+        const ScriptEvent &e = *keys_[key_at_++];
+        if (e.action != Action::KeyUp)
+            sim::key_event(bus_, e.key, true);
+        if (e.action != Action::KeyDown)
+            sim::key_event(bus_, e.key, false);
+        next_key();
+    });
+}
+
+void Player::next_snapshot() {
+    if (snapshot_at_ == snapshots_.size())
+        return;
+    bus_.at_time(snapshots_[snapshot_at_]->ns, [this] {
+        snapshot_(snapshots_[snapshot_at_++]->name);
+        next_snapshot();
+    });
+}
+
+} // namespace host
