@@ -3,6 +3,8 @@
 #   NAME      the host runner with the program (window, headless pictures,
 #             mouse scripts: NAME --help)
 #   NAME.COM  the same program for DOS, in <build>/dos by the `dos` target
+# and in the page build (emcmake cmake) NAME.html, NAME.js and NAME.wasm,
+# the program in a web page (web/program.cmake).
 # NAME: up to eight letters, digits or '_' (a DOS file name), not the
 # name of one of the project's own DOS programs (refused with a message). The sources
 # are taken relative to the calling CMakeLists.txt; their main() is the
@@ -93,6 +95,9 @@ int main(int argc, char **argv) { return host::run_program(\"${name}\", ${name}_
 ")
   add_executable(${name} "${entry}")
   target_link_libraries(${name} PRIVATE ${name}_program modex_runner)
+  if(EMSCRIPTEN)
+    modex_web_page(${name})
+  endif()
 
   # the DOS build adds NAME.COM from the same sources
   set_property(GLOBAL APPEND_STRING PROPERTY MODEX_USER_DOS_LINES "add_user_dos_program(${upper} \"${sources}\")\n")

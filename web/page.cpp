@@ -1,0 +1,214 @@
+// The runner's two ways of running, in a web page (web/page.js is the
+// other half):
+// - live (the runner's --window): time follows real time, the page's
+//   pointer over the canvas is the virtual mouse, each finished frame goes
+//   to the canvas;
+// - scripted (--headless, NAME.html?script=FILE): virtual time and the
+//   mouse script as in a headless run, the last planar frame shown at the
+//   end, from which the page makes its final.png.
+//
+// The program runs on the page's own thread, built with Asyncify: at every
+// refresh of the virtual monitor (60 Hz of virtual time, reached from the
+// program's function entries, accesses and waits) the run sleeps until
+// real time has caught up with virtual time, and so gives the browser its
+// turn; a scripted run gives it a turn ten times a second of real time
+// without sleeping, so that the page stays responsive and virtual time
+// stays as in a headless run.
+#include "hostio/message.h"
+#include "runner/player.h"
+#include "runner/session.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/mouse_driver.h"
+#include "platform/sim/scanout.h"
+
+#include <emscripten.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The frame's pixels as RGBA to the canvas.
+EM_JS(void, page_show_frame, (const uint8_t *rgba, int width, int height, int final), {
+    Module.modexPage.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, final);
+});
+
+// The oldest change of the page's pointer not yet delivered: 1 and its
+// position in frame pixels and buttons in out[0..2], or 0 for none.
+EM_JS(int, page_next_pointer, (int *out), {
+    const p = Module.modexPage.nextPointer();
+    if (!p)
+        return 0;
+    HEAP32[out >> 2] = p.x;
+    HEAP32[(out >> 2) + 1] = p.y;
+    HEAP32[(out >> 2) + 2] = p.buttons;
+    return 1;
+});
+
+// A snapshot line of the script: its picture beside the canvas.
+EM_JS(void, page_snapshot, (const char *name, const uint8_t *rgba, int width, int height), {
+    Module.modexPage.snapshot(UTF8ToString(name), HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+
+// Milliseconds of real time.
+double now_ms() { return emscripten_get_now(); }
+
+std::vector<uint8_t> rgba(const sim::Frame &f) {
+    std::vector<uint8_t> out(f.index.size() * 4);
+    for (size_t i = 0; i < f.index.size(); i++) {
+        const uint8_t *c = f.rgb[f.index[i]];
+        out[4 * i] = c[0], out[4 * i + 1] = c[1], out[4 * i + 2] = c[2], out[4 * i + 3] = 255;
+    }
+    return out;
+}
+
+void show(const sim::Frame &f, bool final) {
+    if (f.width <= 0 || f.height <= 0)
+        return;  // a text mode: the canvas keeps the last picture
+    std::vector<uint8_t> pixels = rgba(f);
+    page_show_frame(pixels.data(), f.width, f.height, final);
+}
+
+// The browser's turn: everything the page has to do runs while the
+// program sleeps here, for ms milliseconds at least.
+void yield_to_page(double ms) { emscripten_sleep(ms > 0 ? static_cast<unsigned>(ms + 0.5) : 0); }
+
+// A turn at least this often when the run does not wait for real time:
+// live, often enough for the picture's 60 Hz; scripted, for a page that
+// answers, at little cost to the run (a turn takes some milliseconds).
+constexpr double live_turn_ms = 15, scripted_turn_ms = 100;
+
+class LiveRun {
+  public:
+    LiveRun(const host::Options &o, host::TraceWriter *trace) : o_(o), trace_(trace) {}
+
+    int run(host::ProgramEntry entry) {
+        sim::Machine &bus = sim::pc();
+        start_ms_ = last_turn_ms_ = now_ms();
+        bus.at_time(host::refresh_ns, [this] { refresh(); });
+        int status = host::run_entry(o_, trace_, entry);
+        publish();
+        return status;
+    }
+
+  private:
+    void publish() {
+        uint64_t n = host::picture_changes();
+        if (n == published_)
+            return;
+        published_ = n;
+        show(sim::scanout(sim::pc().vga), false);
+    }
+
+    void refresh() {
+        sim::Machine &bus = sim::pc();
+        publish();
+        // one change of the pointer a refresh keeps a click's press and
+        // release apart, so that a program that polls sees the press
+        int p[3];
+        if (page_next_pointer(p)) {
+            int16_t x = static_cast<int16_t>(p[0]), y = static_cast<int16_t>(p[1]);
+            uint16_t buttons = static_cast<uint16_t>(p[2]);
+            bus.interrupt_at(bus.clock.ns, [&bus, x, y, buttons] { sim::mouse_move_to(bus, x, y, buttons); });
+        }
+        // real time catches up with virtual time
+        double due = start_ms_ + static_cast<double>(bus.clock.ns) / 1e6, now = now_ms();
+        if (due > now || now - last_turn_ms_ >= live_turn_ms) {
+            yield_to_page(due - now);
+            last_turn_ms_ = now_ms();
+        }
+        bus.at_time(bus.clock.ns + host::refresh_ns, [this] { refresh(); });
+    }
+
+    const host::Options &o_;
+    host::TraceWriter *trace_;
+    double start_ms_ = 0, last_turn_ms_ = 0;
+    uint64_t published_ = ~0ull;
+};
+
+class ScriptedRun {
+  public:
+    ScriptedRun(const host::Options &o, const host::Script &script, host::TraceWriter *trace)
+        : o_(o), script_(script), trace_(trace) {}
+
+    int run(host::ProgramEntry entry) {
+        sim::Machine &bus = sim::pc();
+        last_turn_ms_ = now_ms();
+        bus.before_mode_set = [this] { keep(sim::scanout(sim::pc().vga)); };
+        refresh();
+        host::Player player(o_, script_, bus, [this](const std::string &name) { snapshot(name); });
+        player.start();
+        int status = host::run_entry(o_, trace_, entry);
+        bus.before_mode_set = nullptr;
+        keep(sim::scanout(bus.vga));
+        if (last_.width == 0) {
+            host::message(o_.name, "the program never showed a planar frame; no final picture");
+            return status;
+        }
+        show(last_, true);
+        host::message(o_.name, "final picture at virtual time %.2f s", static_cast<double>(bus.clock.ns) / 1e9);
+        return status;
+    }
+
+  private:
+    // The planar frame on the screen now: the final picture, as headless.
+    void keep(sim::Frame f) {
+        if (f.width == 320 && f.height == 240)
+            last_ = std::move(f);
+    }
+
+    void refresh() {
+        sim::Machine &bus = sim::pc();
+        uint64_t n = host::picture_changes();
+        if (n != seen_) {
+            seen_ = n;
+            keep(sim::scanout(bus.vga));
+        }
+        if (now_ms() - last_turn_ms_ >= scripted_turn_ms) {
+            if (last_.width)
+                show(last_, false);
+            yield_to_page(0);
+            last_turn_ms_ = now_ms();
+        }
+        bus.at_time(bus.clock.ns + host::refresh_ns, [this] { refresh(); });
+    }
+
+    void snapshot(const std::string &name) {
+        sim::Frame f = sim::scanout(sim::pc().vga);
+        if (f.width <= 0) {
+            host::message(o_.name, "snapshot %s: the adapter is in a text mode; no picture", name.c_str());
+            return;
+        }
+        std::vector<uint8_t> pixels = rgba(f);
+        page_snapshot(name.c_str(), pixels.data(), f.width, f.height);
+    }
+
+    const host::Options &o_;
+    const host::Script &script_;
+    host::TraceWriter *trace_;
+    sim::Frame last_;
+    uint64_t seen_ = ~0ull;
+    double last_turn_ms_ = 0;
+};
+
+} // namespace
+
+namespace host {
+
+const bool window_built = true;
+
+int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
+    if (!start_machine(o))
+        return EXIT_RUNNER;
+    LiveRun run(o, trace);
+    return run.run(entry);
+}
+
+int run_headless(const Options &o, const Script &script, TraceWriter *trace, ProgramEntry entry) {
+    if (!start_machine(o))
+        return EXIT_RUNNER;
+    ScriptedRun run(o, script, trace);
+    return run.run(entry);
+}
+
+} // namespace host

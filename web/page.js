@@ -1,0 +1,315 @@
+// The page of a program on the virtual PC (web/page.cpp is the other half).
+//
+// NAME.html runs NAME.js and NAME.wasm from its own folder. Its address
+// gives the runner's options: NAME.html?script=FILE runs the mouse script
+// FILE (served beside the page, in the headless runner's format) in
+// virtual time and offers the final picture as final.png; without a script
+// the program runs live, in real time, the pointer over the canvas as the
+// mouse. Any other parameter is passed on as an option of the runner:
+// ?no-mouse, ?strict, ?no-check, ?timeout=S, ?trace=FILE (the trace is
+// offered for download at the end).
+(function () {
+  'use strict';
+
+  const program = document.body.dataset.program;
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen'), context = canvas.getContext('2d', { alpha: false });
+  const stateLine = $('state'), failure = $('failure'), output = $('output');
+  const params = new URLSearchParams(location.search);
+  const script = params.get('script');
+  let wasmModule = null, failed = false, frames = 0, scale = 0;
+
+  function setState(state, text) {
+    document.body.dataset.state = state;
+    stateLine.textContent = text;
+  }
+
+  // The program's standard output and the runner's messages, one line
+  // each, a DOS program's line ends (CR LF) as the page's.
+  function panel(text, kind) {
+    const line = document.createElement('span');
+    line.className = kind;
+    line.textContent = text.replace(/\r$/, '') + '\n';
+    output.append(line);
+    output.scrollTop = output.scrollHeight;
+  }
+
+  function fail(text) {
+    if (failed)
+      return;
+    failed = true;
+    failure.textContent = text;
+    failure.hidden = false;
+    setState('failed', 'The program is not running.');
+  }
+
+  // The screen: the largest whole scale at which the frame fits the page.
+  function fitScale() {
+    const room = Math.max(1, Math.min((document.documentElement.clientWidth - 32) / canvas.width,
+                                      (window.innerHeight - 200) / canvas.height));
+    const s = Math.max(1, Math.floor(room));
+    if (s === scale)
+      return;
+    scale = s;
+    canvas.style.width = canvas.width * s + 'px';
+    canvas.style.height = canvas.height * s + 'px';
+  }
+  window.addEventListener('resize', fitScale);
+  fitScale();
+
+  function imageOf(pixels, width, height) {
+    return new ImageData(new Uint8ClampedArray(pixels), width, height);
+  }
+
+  function pictureURL(image) {
+    const c = document.createElement('canvas');
+    c.width = image.width;
+    c.height = image.height;
+    c.getContext('2d', { alpha: false }).putImageData(image, 0, 0);
+    return c.toDataURL('image/png');
+  }
+
+  function showFrame(pixels, width, height, final) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      scale = 0;
+      fitScale();
+    }
+    const image = imageOf(pixels, width, height);
+    context.putImageData(image, 0, 0);
+    if (++frames === 1)
+      performance.mark('modex-first-frame');
+    document.body.dataset.frames = frames;
+    if (final) {
+      const link = document.createElement('a');
+      link.download = 'final.png';
+      link.href = pictureURL(image);
+      link.textContent = 'final.png';
+      $('final').replaceChildren('The final picture: ', link, ` (${width}×${height})`);
+      $('final').hidden = false;
+    }
+  }
+
+  function snapshot(name, pixels, width, height) {
+    const url = pictureURL(imageOf(pixels, width, height));
+    const figure = document.createElement('figure'), img = document.createElement('img');
+    const link = document.createElement('a'), caption = document.createElement('figcaption');
+    img.src = url;
+    img.width = width;
+    img.height = height;
+    img.alt = 'snapshot ' + name;
+    link.download = name + '.png';
+    link.href = url;
+    link.textContent = name + '.png';
+    caption.append(link);
+    figure.append(img, caption);
+    $('snapshots').append(figure);
+  }
+
+  // The pointer over the canvas as the mouse: its changes queued until the
+  // program's next refresh takes one; a move after a move replaces it, so
+  // that only button changes queue up.
+  const pointer = [];
+  let pointerButtons = 0;
+  function pointerChange(event, motionOnly) {
+    const r = canvas.getBoundingClientRect();
+    const x = Math.floor((event.clientX - r.left) * canvas.width / r.width);
+    const y = Math.floor((event.clientY - r.top) * canvas.height / r.height);
+    const change = {
+      x: Math.min(Math.max(x, 0), canvas.width - 1),
+      y: Math.min(Math.max(y, 0), canvas.height - 1),
+      buttons: pointerButtons, motionOnly,
+    };
+    if (motionOnly && pointer.length && pointer[pointer.length - 1].motionOnly)
+      pointer.pop();
+    pointer.push(change);
+  }
+  // Browser buttons 1, 2, 4 are left, right, middle, as the mouse's are.
+  canvas.addEventListener('pointermove', (e) => pointerChange(e, true));
+  canvas.addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    canvas.focus();
+    canvas.setPointerCapture(e.pointerId);
+    speaker.start();
+    pointerButtons = e.buttons & 7;
+    pointerChange(e, false);
+  });
+  canvas.addEventListener('pointerup', (e) => {
+    pointerButtons = e.buttons & 7;
+    pointerChange(e, false);
+  });
+  canvas.addEventListener('pointercancel', (e) => {  // the browser took the pointer: every button up
+    pointerButtons = 0;
+    pointerChange(e, false);
+  });
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // The keyboard and the speaker: the page's side is here, the virtual PC
+  // has neither yet. Keys pressed over the focused canvas reach
+  // keyboard.down and keyboard.up, the first click starts the speaker's
+  // audio, as browsers require of sound.
+  const keyboard = {
+    down(code) {},
+    up(code) {},
+  };
+  const speaker = {
+    started: false,
+    start() { this.started = true; },
+  };
+  canvas.addEventListener('keydown', (e) => keyboard.down(e.code));
+  canvas.addEventListener('keyup', (e) => keyboard.up(e.code));
+
+  // The functions of the table by name: "INDEX NAME\n" for each, from the
+  // module's section that web/names.mjs wrote after the link (read by
+  // web/symbols.cpp).
+  function functionNames() {
+    const sections = wasmModule ? WebAssembly.Module.customSections(wasmModule, 'modex.functions') : [];
+    return sections.length ? new TextDecoder().decode(sections[0]) : '';
+  }
+
+  // The runner's command line from the page's address.
+  const args = [];
+  let traceFile = null;
+  if (script)
+    args.push('--headless', '--mouse', script);
+  else
+    args.push('--window');
+  for (const [key, value] of params) {
+    if (key === 'script')
+      continue;
+    args.push('--' + key);
+    if (value !== '')
+      args.push(value);
+    if (key === 'trace')
+      traceFile = value;
+  }
+
+  function offerTrace() {
+    if (!traceFile)
+      return;
+    let data;
+    try {
+      Module.FS.chmod(traceFile, 0o644);  // the page's file system gives it no permissions
+      data = Module.FS.readFile(traceFile);
+    } catch (e) {
+      return;
+    }
+    const link = document.createElement('a');
+    link.download = traceFile.replace(/.*\//, '');
+    link.href = URL.createObjectURL(new Blob([data], { type: 'text/plain' }));
+    link.textContent = link.download;
+    $('final').append(document.createElement('br'), 'The trace: ', link);
+    $('final').hidden = false;
+  }
+
+  function ended(status) {
+    performance.mark('modex-run-end');
+    for (const fd of [1, 2]) {  // a last line without its line end
+      const stream = Module.FS.getStream(fd);
+      if (stream && stream.tty)
+        stream.tty.ops.flush(stream.tty);
+    }
+    offerTrace();
+    document.body.dataset.status = status;
+    setState('ended', `The program ended with exit status ${status}.`);
+  }
+
+  function start() {
+    if (failed)
+      return;
+    const words = [program, ...args];
+    const argv = Module._malloc(4 * (words.length + 1));
+    words.forEach((word, i) => {
+      const size = Module.lengthBytesUTF8(word) + 1, p = Module._malloc(size);
+      Module.stringToUTF8(word, p, size);
+      Module.HEAP32[(argv >> 2) + i] = p;
+    });
+    Module.HEAP32[(argv >> 2) + words.length] = 0;
+    performance.mark('modex-run-start');
+    setState('running', script ? `Running the mouse script ${script} in virtual time…`
+                               : 'Running in real time: the pointer over the screen is the mouse.');
+    Promise.resolve(Module.ccall('main', 'number', ['number', 'number'], [words.length, argv], { async: true }))
+      .then(ended, (e) => fail(`The program stopped with an error: ${e && e.message || e}`));
+  }
+
+  // Fetched and compiled here rather than by NAME.js, for a clear message
+  // when the module is missing or damaged, and for its names.
+  function instantiate(imports, receive) {
+    const url = program + '.wasm';
+    fetch(url, { credentials: 'same-origin' })
+      .then((response) => {
+        if (!response.ok)
+          throw new Error(`${url} could not be loaded (${response.status} ${response.statusText})`);
+        return response.arrayBuffer();
+      })
+      .then((bytes) => WebAssembly.instantiate(bytes, imports).catch((e) => {
+        throw new Error(`${url} is not a WebAssembly module this page can run (${e.message})`);
+      }))
+      .then((result) => {
+        wasmModule = result.module;
+        receive(result.instance, result.module);
+      })
+      .catch((e) => fail(e.message));
+    return {};
+  }
+
+  window.addEventListener('error', (e) => fail(`The page failed: ${e.message}`));
+  window.addEventListener('unhandledrejection', (e) => fail(`The page failed: ${e.reason && e.reason.message || e.reason}`));
+
+  if (typeof WebAssembly !== 'object') {
+    fail('This browser cannot run WebAssembly, which the virtual PC needs.');
+    return;
+  }
+
+  window.Module = {
+    noInitialRun: true,
+    print: (text) => panel(text, 'out'),
+    printErr: (text) => panel(text, text.includes(': warning: ') ? 'warning' : 'err'),
+    instantiateWasm: instantiate,
+    onAbort: (what) => fail(`The program stopped with an error: ${what}`),
+    preRun: [],
+    onRuntimeInitialized: start,
+    modexPage: {
+      showFrame,
+      snapshot,
+      functionNames,
+      nextPointer: () => pointer.shift() || null,
+      keyboard,
+      speaker,
+    },
+  };
+
+  function load() {
+    const tag = document.createElement('script');
+    tag.src = program + '.js';
+    tag.onerror = () => fail(`${program}.js could not be loaded.`);
+    document.body.append(tag);
+  }
+
+  // The script is read before the program starts, into the file of that
+  // name where the runner reads it: a file beside the page or below it.
+  if (script && (script.startsWith('/') || script.split('/').some((p) => p === '..' || p === '.' || p === '') ||
+                 /^[a-z]+:/i.test(script))) {
+    fail(`The mouse script ${script} is not a file beside the page or in a folder below it.`);
+  } else if (script) {
+    fetch(script, { credentials: 'same-origin' })
+      .then((response) => {
+        if (!response.ok)
+          throw new Error(`The mouse script ${script} could not be loaded (${response.status} ${response.statusText}).`);
+        return response.arrayBuffer();
+      })
+      .then((bytes) => {
+        Module.preRun.push(() => {
+          const dir = script.replace(/\/?[^/]*$/, '');
+          if (dir)
+            Module.FS.mkdirTree(dir);
+          Module.FS.writeFile(script, new Uint8Array(bytes));
+        });
+        load();
+      })
+      .catch((e) => fail(e.message));
+  } else {
+    load();
+  }
+})();

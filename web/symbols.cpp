@@ -1,0 +1,52 @@
+// The program's functions in the page build: a function's address is its
+// index in the WebAssembly table, and the page reads the names from the
+// module's section of them that web/names.mjs writes after the link.
+#include "inspect/symbols.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// "INDEX NAME\n" for each function in the table, the names as the
+// linker's name section has them (C++ names demangled, with their
+// parameters); malloc'd, or null when the page has none.
+EM_JS(char *, page_function_names, (), {
+    const text = Module.modexPage ? Module.modexPage.functionNames() : "";
+    if (!text)
+        return 0;
+    const size = lengthBytesUTF8(text) + 1, p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+
+} // namespace
+
+namespace host {
+
+bool Symbols::load(std::string &error) {
+    error.clear();
+    loaded_ = true;
+    functions_.clear();
+    char *text = page_function_names();
+    for (char *line = text; line && *line;) {
+        char *end = std::strchr(line, '\n');
+        if (end)
+            *end = 0;
+        char *name = nullptr;
+        unsigned long index = std::strtoul(line, &name, 10);
+        if (name && *name == ' ' && name[1])
+            functions_.push_back({index, index + 1, short_name(name + 1)});
+        line = end ? end + 1 : nullptr;
+    }
+    std::free(text);
+    if (functions_.empty()) {
+        error = "the page has no names of the program's functions; functions are shown as table indices";
+        return false;
+    }
+    return true;
+}
+
+} // namespace host
