@@ -6,6 +6,10 @@
 # --no-mouse, --out DIR or --out=DIR; one that only a headless run takes
 # (--mouse, --out, --timeout) means --headless. The build's progress goes
 # to standard error, so that standard output is the program's alone.
+#
+# ./demo.sh --web [PORT] builds the demo's page (build-web, emscripten),
+# serves it on the loopback address (port PORT, default a free one) and
+# prints its address, until interrupted.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 
@@ -36,6 +40,24 @@ EOF
 done
 
 source "$(dirname "$0")/scripts/setup.sh"
+if [ "${1:-}" = --web ]; then
+  port=${2:-0}
+  [[ $port =~ ^[0-9]+$ ]] && [ $# -le 2 ] || { echo "usage: ./demo.sh --web [PORT]" >&2; exit 2; }
+  modex_install "${MODEX_BUILD_PACKAGES[@]}"
+  modex_install_web
+  modex_configure_web "$MODEX_ROOT/build-web"
+  echo "demo.sh: building the page in $MODEX_ROOT/build-web" >&2
+  cmake --build "$MODEX_ROOT/build-web" --target modex-demo -j "$MODEX_JOBS" >&2
+  # the address of the page itself, from the server's line
+  exec node "$MODEX_ROOT/web/serve.mjs" "$MODEX_ROOT/build-web" "$port" |
+    while IFS= read -r line; do
+      printf '%s\n' "$line"
+      case $line in
+      *' at http'*) url=${line##* at }
+        printf 'open %smodex-demo.html (scripted: %smodex-demo.html?script=default.mouse); Ctrl-C ends it\n' "$url" "$url" ;;
+      esac
+    done
+fi
 modex_install "${MODEX_BUILD_PACKAGES[@]}"
 if [ ! -f "$MODEX_ROOT/build/CMakeCache.txt" ]; then
   echo "demo.sh: configuring $MODEX_ROOT/build" >&2

@@ -13,6 +13,9 @@ set -euo pipefail
 MODEX_BUILD_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libgif-dev libsdl2-dev
   libelf-dev seabios console-setup-linux)
 MODEX_DOS_PACKAGES=(dosbox xvfb xdotool imagemagick binutils qemu-system-x86 bochs bochs-x bochsbios vgabios)
+# The page build and its browser tests: emscripten, Chromium to run the
+# pages headless, node (and npm, which installs puppeteer-core for the tests).
+MODEX_WEB_PACKAGES=(emscripten chromium nodejs)
 
 modex_install() {
   local missing=()
@@ -35,6 +38,30 @@ modex_configure() {
   shift 2
   if [ ! -f "$dir/CMakeCache.txt" ] || [ $# -gt 0 ]; then
     cmake -S "$MODEX_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+  fi
+}
+
+# modex_install_web: the page build's packages; npm comes with some nodes
+# (NodeSource's) and is Debian's package npm beside Debian's own.
+modex_install_web() {
+  modex_install "${MODEX_WEB_PACKAGES[@]}"
+  command -v npm >/dev/null || modex_install npm
+}
+
+# Debian's emscripten runs its JavaScript tools with the system's node and
+# needs Debian's node modules, where a node of another origin does not look.
+modex_web_env() {
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+}
+
+# modex_configure_web DIR [CMAKE OPTIONS...]: the page build (emcmake), as
+# modex_configure does the others.
+modex_configure_web() {
+  local dir=$1
+  shift
+  modex_web_env
+  if [ ! -f "$dir/CMakeCache.txt" ] || [ $# -gt 0 ]; then
+    emcmake cmake -S "$MODEX_ROOT" -B "$dir" "$@" >/dev/null
   fi
 }
 
