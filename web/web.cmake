@@ -1,6 +1,6 @@
 # The page build (emcmake cmake -S . -B build-web): the virtual PC, the
-# runner's session with its mouse scripts, the contract checker and the
-# trace in WebAssembly; each program a page of its own
+# runner's session with its scripts of mouse and keys, the contract
+# checker and the trace in WebAssembly; each program a page of its own
 # (web/program.cmake): NAME.html, NAME.js and NAME.wasm, the demonstration
 # program's modex-demo.html. Included by the top-level CMakeLists.txt after
 # the virtual PC and the libraries, in place of the host's folders.
@@ -16,7 +16,7 @@ target_link_libraries(modex_hostio PUBLIC modex_sim)
 add_library(modex_inspect STATIC inspect/symbols.cpp inspect/trace_writer.cpp inspect/checker.cpp web/symbols.cpp)
 target_link_libraries(modex_inspect PUBLIC modex_mouse modex_hostio)
 add_library(modex_runner STATIC
-  runner/command_line.cpp runner/session.cpp runner/player.cpp runner/script.cpp
+  runner/command_line.cpp runner/session.cpp runner/player.cpp runner/script.cpp runner/keys.cpp
   web/page.cpp web/return_address.cpp)
 target_link_libraries(modex_runner PUBLIC modex_inspect modex_hostio)
 set_source_files_properties(runner/command_line.cpp PROPERTIES COMPILE_DEFINITIONS MODEX_VERSION="${PROJECT_VERSION}")
