@@ -47,6 +47,22 @@ main('web.demo', async () => {
 
     await withPage(buildDir, 'modex-demo', {}, async (browser, url) => {
       const page = await openPage(browser);
+      // the square's colour in every frame the page puts on its screen, as
+      // it puts it: a look from outside at the canvas may come after the
+      // fade has begun on a loaded machine
+      await page.evaluateOnNewDocument(() => {
+        const put = CanvasRenderingContext2D.prototype.putImageData;
+        window.modexSquare = [];
+        CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+          put.apply(this, args);
+          if (this.canvas.id !== 'screen')
+            return;
+          const c = Array.from(this.getImageData(110, 190, 1, 1).data.slice(0, 3));
+          const last = window.modexSquare[window.modexSquare.length - 1];
+          if (!last || c.some((v, i) => v !== last[i]))
+            window.modexSquare.push(c);
+        };
+      });
       await page.goto(url + 'modex-demo.html');
       await waitForState(page, 'the program running with a first frame',
                          (s) => s.state === 'running' && s.frames > 0 || s.failure);
@@ -59,19 +75,11 @@ main('web.demo', async () => {
       check(Number.isInteger(scale) && scale >= 1 && look.h / look.ch === scale,
             `the screen is not at a whole scale with square pixels: ${JSON.stringify(look)}`);
       check(look.cursor === 'none' && look.rendering === 'pixelated', `the screen's style: ${JSON.stringify(look)}`);
-      const square = () => {
-        const c = document.getElementById('screen');
-        return Array.from(c.getContext('2d').getImageData(110, 190, 1, 1).data.slice(0, 3));
-      };
       // the fade: from black, the square's colour at least four times
       // different, brighter each time, until white
-      const seen = [];
-      await waitFor(page, 'the square to fade to white', square, (c) => {
-        const last = seen[seen.length - 1];
-        if (!last || c.some((v, i) => v !== last[i]))
-          seen.push(c);
-        return c.every((v) => v === 255);
-      }, LIMIT.run);
+      const seen = await waitFor(page, 'the square to fade to white', () => window.modexSquare,
+                                 (colours) => colours.length > 0 && colours[colours.length - 1].every((v) => v === 255),
+                                 LIMIT.run);
       // before the fade the square shows other colours (the page's first
       // frames); the fade is what follows its last black
       const black = seen.findLastIndex((c) => c.every((v) => v === 0));
