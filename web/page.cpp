@@ -1,8 +1,10 @@
 // The runner's two ways of running, in a web page (web/page.js is the
 // other half):
 // - live (the runner's --window): time follows real time, the page's
-//   pointer over the canvas is the virtual mouse, each finished frame goes
-//   to the canvas;
+//   pointer over the canvas is the virtual mouse, the keys typed on the
+//   focused canvas are the keyboard's, the speaker's sound goes to the
+//   page's audio once a click has started it, each finished frame goes to
+//   the canvas;
 // - scripted (--headless, NAME.html?script=FILE): virtual time and the
 //   mouse script as in a headless run, the last planar frame shown at the
 //   end, from which the page makes its final.png.
@@ -15,8 +17,11 @@
 // without sleeping, so that the page stays responsive and virtual time
 // stays as in a headless run.
 #include "hostio/message.h"
+#include "hostio/wav.h"
+#include "runner/keys.h"
 #include "runner/player.h"
 #include "runner/session.h"
+#include "platform/sim/keyboard_bios.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/mouse_driver.h"
 #include "platform/sim/scanout.h"
@@ -43,6 +48,25 @@ EM_JS(int, page_next_pointer, (int *out), {
     HEAP32[(out >> 2) + 1] = p.y;
     HEAP32[(out >> 2) + 2] = p.buttons;
     return 1;
+});
+
+// The oldest change of the page's keys not yet delivered: its X keysym
+// name (the runner's key names) in name, and 1 for down, 0 for up; -1 for
+// none.
+EM_JS(int, page_next_key, (char *name, int size), {
+    const k = Module.modexPage.nextKey();
+    if (!k)
+        return -1;
+    stringToUTF8(k.name, name, size);
+    return k.down ? 1 : 0;
+});
+
+// Whether the page's audio runs (a click has started it).
+EM_JS(int, page_audio_running, (), { return Module.modexPage.speaker.running() ? 1 : 0; });
+
+// Samples of the speaker, at rate Hz, to be played after those before.
+EM_JS(void, page_sound, (const int16_t *samples, int count, int rate), {
+    Module.modexPage.speaker.play(HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate);
 });
 
 // A snapshot line of the script: its picture beside the canvas.
@@ -100,9 +124,36 @@ class LiveRun {
         show(sim::scanout(sim::pc().vga), false);
     }
 
+    // The speaker's sound since the last refresh to the page's audio, as
+    // the window's does to its audio device; before a click has started
+    // the audio, and muted, it is dropped. Its signal before now is
+    // forgotten either way.
+    void play(sim::Machine &bus) {
+        uint64_t upto = bus.clock.ns * host::wav_rate / 1000000000u;
+        if (!o_.mute && upto > played_ && bus.speaker.sounded() && page_audio_running()) {
+            std::vector<int16_t> s = host::speaker_samples(bus.speaker, played_ * 1000000000u / host::wav_rate,
+                                                           static_cast<size_t>(upto - played_));
+            page_sound(s.data(), static_cast<int>(s.size()), static_cast<int>(host::wav_rate));
+        }
+        played_ = upto;
+        bus.speaker.forget_before(played_ * 1000000000u / host::wav_rate);
+    }
+
+    // Every key change typed since the last refresh, in order, to the
+    // keyboard, as the window does; names the PC keyboard has no key
+    // for are left out.
+    void keys(sim::Machine &bus) {
+        char name[32];
+        for (int down; (down = page_next_key(name, sizeof name)) >= 0;)
+            if (uint16_t code = host::key_by_name(name))
+                sim::key_event(bus, code, down != 0);
+    }
+
     void refresh() {
         sim::Machine &bus = sim::pc();
         publish();
+        play(bus);
+        keys(bus);
         // one change of the pointer a refresh keeps a click's press and
         // release apart, so that a program that polls sees the press
         int p[3];
@@ -124,6 +175,7 @@ class LiveRun {
     host::TraceWriter *trace_;
     double start_ms_ = 0, last_turn_ms_ = 0;
     uint64_t published_ = ~0ull;
+    uint64_t played_ = 0;  // samples of the speaker handed to the page
 };
 
 class ScriptedRun {

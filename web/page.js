@@ -1,12 +1,14 @@
 // The page of a program on the virtual PC (web/page.cpp is the other half).
 //
 // NAME.html runs NAME.js and NAME.wasm from its own folder. Its address
-// gives the runner's options: NAME.html?script=FILE runs the mouse script
-// FILE (served beside the page, in the headless runner's format) in
-// virtual time and offers the final picture as final.png; without a script
-// the program runs live, in real time, the pointer over the canvas as the
-// mouse. Any other parameter is passed on as an option of the runner:
-// ?no-mouse, ?strict, ?no-check, ?timeout=S, ?trace=FILE (the trace is
+// gives the runner's options: NAME.html?script=FILE runs the script of
+// mouse and keys FILE (served beside the page, in the headless runner's
+// format) in virtual time and offers the final picture as final.png;
+// without a script the program runs live, in real time, the pointer over
+// the canvas as the mouse, the keys typed on it as the keyboard, the
+// speaker's sound in the page's audio after the first click. Any other
+// parameter is passed on as an option of the runner: ?no-mouse, ?mute,
+// ?strict, ?no-check, ?timeout=S, ?trace=FILE (the trace is
 // offered for download at the end).
 (function () {
   'use strict';
@@ -145,20 +147,99 @@
   });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 
-  // The keyboard and the speaker: the page's side is here, the virtual PC
-  // has neither yet. Keys pressed over the focused canvas reach
-  // keyboard.down and keyboard.up, the first click starts the speaker's
-  // audio, as browsers require of sound.
-  const keyboard = {
-    down(code) {},
-    up(code) {},
+  // The keyboard: keys typed while the canvas has the focus, by their
+  // KeyboardEvent.code (the key's place, whatever the layout), under the
+  // X keysym names the runner's scripts use (runner/keys.cpp turns them
+  // into the PC keyboard's scan codes), queued until the program's next
+  // refresh takes them. A repeat is the keyboard's repeat too. A live run
+  // only: a script brings its own keys.
+  const keysymWords = {
+    Enter: 'Return', Backspace: 'BackSpace', Space: 'space', CapsLock: 'Caps_Lock', NumLock: 'Num_Lock',
+    ScrollLock: 'Scroll_Lock', PageUp: 'Prior', PageDown: 'Next', Quote: 'apostrophe', Backquote: 'grave',
+    IntlBackslash: 'less', ContextMenu: 'Menu', Escape: 'Escape', Tab: 'Tab', Insert: 'Insert',
+    Delete: 'Delete', Home: 'Home', End: 'End', Minus: 'minus', Equal: 'equal', BracketLeft: 'bracketleft',
+    BracketRight: 'bracketright', Backslash: 'backslash', Semicolon: 'semicolon', Comma: 'comma',
+    Period: 'period', Slash: 'slash',
   };
+  function keysym(code) {
+    let m;
+    if ((m = /^Key([A-Z])$/.exec(code)))
+      return m[1].toLowerCase();
+    if ((m = /^Digit([0-9])$/.exec(code)) || (m = /^(F[0-9]+)$/.exec(code)))
+      return m[1];
+    if ((m = /^Arrow(Left|Right|Up|Down)$/.exec(code)))
+      return m[1];
+    if ((m = /^(Shift|Control|Alt|Meta)(Left|Right)$/.exec(code)))
+      return (m[1] === 'Meta' ? 'Super' : m[1]) + '_' + m[2][0];
+    if ((m = /^Numpad([0-9]|Divide|Multiply|Subtract|Add|Enter|Decimal)$/.exec(code)))
+      return 'KP_' + m[1];
+    return keysymWords[code] || null;
+  }
+  const keys = [], held = new Set();
+  function keyChange(event, down) {
+    const name = keysym(event.code);
+    if (!name)
+      return;  // the browser's own, or a key the PC keyboard does not have
+    event.preventDefault();
+    if (script)
+      return;
+    keys.push({ name, down });
+    if (down)
+      held.add(name);
+    else
+      held.delete(name);
+  }
+  canvas.addEventListener('keydown', (e) => keyChange(e, true));
+  canvas.addEventListener('keyup', (e) => keyChange(e, false));
+  // the keys held come up when the canvas loses the focus: the program
+  // would see them held for ever
+  canvas.addEventListener('blur', () => {
+    for (const name of held)
+      keys.push({ name, down: false });
+    held.clear();
+  });
+
+  // The speaker: Web Audio, started by the first click on the canvas, as
+  // browsers allow sound only after the user has done something on the
+  // page. The program's sound before that is dropped. Each refresh's
+  // samples are played right after the ones before; after a gap (the page
+  // was busy, or the speaker silent) a little ahead of now. The page's
+  // state: data-audio is none (no click yet), the audio's state
+  // (suspended, running, closed) or unavailable; data-sound-nodes counts
+  // the audio nodes started with the speaker's sound.
   const speaker = {
-    started: false,
-    start() { this.started = true; },
+    context: null, next: 0, nodes: 0,
+    start() {
+      if (this.context || script)
+        return;  // a scripted run is in virtual time: no sound
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) {
+        document.body.dataset.audio = 'unavailable';
+        return;
+      }
+      const context = this.context = new Context();
+      const shown = () => { document.body.dataset.audio = context.state; };
+      context.addEventListener('statechange', shown);
+      shown();
+      context.resume().catch(shown);
+    },
+    running() { return !!this.context && this.context.state === 'running'; },
+    play(samples, rate) {
+      const c = this.context, buffer = c.createBuffer(1, samples.length, rate);
+      const data = buffer.getChannelData(0);
+      for (let i = 0; i < samples.length; i++)
+        data[i] = samples[i] / 32768;
+      const node = c.createBufferSource();
+      node.buffer = buffer;
+      node.connect(c.destination);
+      if (this.next < c.currentTime + 0.01)
+        this.next = c.currentTime + 0.05;
+      node.start(this.next);
+      this.next += buffer.duration;
+      document.body.dataset.soundNodes = ++this.nodes;
+    },
   };
-  canvas.addEventListener('keydown', (e) => keyboard.down(e.code));
-  canvas.addEventListener('keyup', (e) => keyboard.up(e.code));
+  document.body.dataset.audio = 'none';
 
   // The functions of the table by name: "INDEX NAME\n" for each, from the
   // module's section that web/names.mjs wrote after the link (read by
@@ -172,7 +253,7 @@
   const args = [];
   let traceFile = null;
   if (script)
-    args.push('--headless', '--mouse', script);
+    args.push('--headless', '--script', script);
   else
     args.push('--window');
   for (const [key, value] of params) {
@@ -227,8 +308,8 @@
     });
     Module.HEAP32[(argv >> 2) + words.length] = 0;
     performance.mark('modex-run-start');
-    setState('running', script ? `Running the mouse script ${script} in virtual time…`
-                               : 'Running in real time: the pointer over the screen is the mouse.');
+    setState('running', script ? `Running the script ${script} in virtual time…`
+                               : 'Running in real time: the pointer over the screen is the mouse; a click gives it the keyboard and starts the sound.');
     Promise.resolve(Module.ccall('main', 'number', ['number', 'number'], [words.length, argv], { async: true }))
       .then(ended, (e) => fail(`The program stopped with an error: ${e && e.message || e}`));
   }
@@ -275,7 +356,7 @@
       snapshot,
       functionNames,
       nextPointer: () => pointer.shift() || null,
-      keyboard,
+      nextKey: () => keys.shift() || null,
       speaker,
     },
   };

@@ -5,12 +5,13 @@
 # program's modex-demo.html. Included by the top-level CMakeLists.txt after
 # the virtual PC and the libraries, in place of the host's folders.
 
-# hostio without its image writers, inspect without the snapshot's state
-# and the ELF symbol table, the runner with the page's live and scripted
+# hostio without its image writers (the speaker's samples are the page's
+# sound too), inspect without the snapshot's state and the ELF symbol
+# table, the runner with the page's live and scripted
 # runs (web/page.cpp) in place of the window and headless: the same
 # libraries by name, so that the demo and modex_add_program link them as
 # on Linux.
-add_library(modex_hostio STATIC hostio/message.cpp hostio/signals.cpp hostio/atomic_file.cpp)
+add_library(modex_hostio STATIC hostio/message.cpp hostio/signals.cpp hostio/atomic_file.cpp hostio/wav.cpp)
 target_include_directories(modex_hostio PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(modex_hostio PUBLIC modex_sim)
 add_library(modex_inspect STATIC inspect/symbols.cpp inspect/trace_writer.cpp inspect/checker.cpp web/symbols.cpp)
