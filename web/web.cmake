@@ -18,7 +18,7 @@ add_library(modex_inspect STATIC inspect/symbols.cpp inspect/trace_writer.cpp in
 target_link_libraries(modex_inspect PUBLIC modex_mouse modex_hostio)
 add_library(modex_runner STATIC
   runner/command_line.cpp runner/session.cpp runner/player.cpp runner/script.cpp runner/keys.cpp
-  web/page.cpp web/return_address.cpp)
+  web/page.cpp web/return_address.cpp web/program_call.cpp)
 target_link_libraries(modex_runner PUBLIC modex_inspect modex_hostio)
 set_source_files_properties(runner/command_line.cpp PROPERTIES COMPILE_DEFINITIONS MODEX_VERSION="${PROJECT_VERSION}")
 # Asyncify: the program's polling loops give the browser its turn from
