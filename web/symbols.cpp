@@ -38,7 +38,9 @@ bool Symbols::load(std::string &error) {
         char *name = nullptr;
         unsigned long index = std::strtoul(line, &name, 10);
         if (name && *name == ' ' && name[1])
-            functions_.push_back({index, index + 1, short_name(name + 1)});
+            // the name section does not say which functions are a file's own:
+            // every one counts as a routine of the interface
+            functions_.push_back({index, index + 1, short_name(name + 1), false});
         line = end ? end + 1 : nullptr;
     }
     std::free(text);

@@ -16,7 +16,7 @@ main('web.options', async () => {
       { query: '?bogus', status: '125', output: /^drawshwn: unknown option '--bogus' \(see drawshwn --help\)$/m },
       { query: '?script=bad.mouse', status: '125', output: /^drawshwn: bad\.mouse:2: /m },
       { query: '?timeout=5', status: '125', output: /--timeout is for --headless runs/ },
-      { query: '?trace=trace.txt&trace-only=video', status: '3', trace: /\twrite8\tA000:0322\t04\t-\txbar$/m },
+      { query: '?trace=trace.txt&trace-only=video', status: '3', trace: /\twrite8\tA000:0322\t04\t-\txbar\tmain > xbar$/m },
       { query: '?script=../bad.mouse', failure: /The mouse script \.\.\/bad\.mouse is not a file beside the page/ },
     ];
     for (const c of cases) {
