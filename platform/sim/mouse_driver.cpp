@@ -24,19 +24,6 @@ constexpr uint16_t moved = 0x01;
 
 int16_t clamp(int32_t v, int16_t lo, int16_t hi) { return static_cast<int16_t>(std::clamp<int32_t>(v, lo, hi)); }
 
-// Function 0x00: the defaults of the 640x200 virtual screen, position at
-// its centre, no handler, nothing counted; the buttons are as they are.
-void reset(MouseDriver &m) {
-    uint16_t buttons = m.buttons;
-    m = MouseDriver{};
-    m.present = true;
-    m.buttons = buttons;
-    m.max_x = 639;
-    m.max_y = 199;
-    m.x = static_cast<int16_t>((m.max_x + 1) / 2);
-    m.y = static_cast<int16_t>((m.max_y + 1) / 2);
-}
-
 // Functions 0x07 and 0x08: a minimum above the maximum counts as the
 // maximum, and the position moves into the new range.
 void set_range(int16_t &min, int16_t &max, int16_t &pos, uint16_t a, uint16_t b) {
@@ -57,11 +44,14 @@ void service(Machine &bus, REGS &r) {
     MouseDriver &m = bus.mouse;
     uint16_t function = r.ax;
     switch (function) {
-    case 0x00:
+    case 0x00: {  // the buttons are as they are
+        uint16_t held = m.buttons;
         reset(m);
+        m.buttons = held;
         r.ax = 0xFFFF;
         r.bx = button_count;
         break;
+    }
     case 0x03:
         r.bx = m.buttons;
         r.cx = column(bus);
@@ -167,6 +157,15 @@ static void take_event(Machine &bus) {
     if (reported)
         bus.call_far(m.handler, {reported, m.buttons, column(bus), static_cast<uint16_t>(m.y), m.counted_x,
                                  m.counted_y, 0, 0, 0});
+}
+
+void reset(MouseDriver &m) {
+    m = MouseDriver{};
+    m.present = true;
+    m.max_x = 639;
+    m.max_y = 199;
+    m.x = static_cast<int16_t>((m.max_x + 1) / 2);
+    m.y = static_cast<int16_t>((m.max_y + 1) / 2);
 }
 
 void install_mouse_driver(Machine &bus, MouseDriverKind kind) {

@@ -59,6 +59,12 @@ struct MouseDriver {
 // it sees the event before the driver (or instead of it).
 constexpr uint8_t mouse_vector = 0x74;
 
+// The driver's own reset, as at power-on: present, the defaults of the
+// 640x200 virtual screen with the position at its centre, 8 and 16 mickeys
+// per 8 pixels, no handler, nothing counted, no button held. Function 0x00
+// is this reset with the buttons kept as they are.
+void reset(MouseDriver &m);
+
 // Puts a driver of the given kind in place of the one there was. Present
 // is what power_on() installs: the driver as after a reset.
 void install_mouse_driver(Machine &bus, MouseDriverKind kind);

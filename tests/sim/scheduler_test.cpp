@@ -1,12 +1,14 @@
 // The scheduler's ids: an event cancelled before it is due never runs,
 // whether posted by time or by access count; cancelling 0, or an event
 // that has run, changes nothing. And the devices' own resets.
+#include "platform/sim/mouse_driver.h"
 #include "platform/sim/pic.h"
 #include "platform/sim/scheduler.h"
 #include "platform/sim/timer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -67,6 +69,88 @@ TEST(DeviceReset, TimerAndInterruptControllerToPowerOn) {
     EXPECT_EQ(pic.vector_base, 0x08);
     pic.raise(1, sim::Stamp{2, 2});
     EXPECT_EQ(told, 2);  // still told
+}
+
+} // namespace
+
+namespace {
+
+// The mouse driver's own reset: whatever a program or the hardware changed,
+// the driver is as power-on installs it, and a driver that was absent is
+// present again.
+TEST(DeviceReset, MouseDriverToPowerOn) {
+    struct Case {
+        const char *what;
+        std::function<void(sim::MouseDriver &)> change;
+    };
+    const Case cases[] = {
+        {"untouched", [](sim::MouseDriver &) {}},
+        {"absent", [](sim::MouseDriver &m) { m = sim::MouseDriver{}; }},
+        {"moved and ranged",
+         [](sim::MouseDriver &m) {
+             m.x = -5, m.y = 300;
+             m.min_x = 10, m.max_x = 20, m.min_y = -4, m.max_y = 4;
+         }},
+        {"ratio and fractions",
+         [](sim::MouseDriver &m) {
+             m.ratio_x = 1, m.ratio_y = 200;
+             m.remainder_x = 7, m.remainder_y = -3;
+         }},
+        {"counted and read",
+         [](sim::MouseDriver &m) {
+             m.counted_x = 65535, m.counted_y = 12;
+             m.read_x = 3, m.read_y = 4;
+         }},
+        {"buttons held, pressed and released",
+         [](sim::MouseDriver &m) {
+             m.buttons = sim::MOUSE_LEFT | sim::MOUSE_MIDDLE;
+             for (int i = 0; i < 3; i++) {
+                 m.presses[i] = static_cast<uint16_t>(i + 1), m.releases[i] = 9;
+                 m.press_x[i] = m.press_y[i] = m.release_x[i] = m.release_y[i] = 77;
+             }
+         }},
+        {"handler and event",
+         [](sim::MouseDriver &m) {
+             m.mask = 0x7F;
+             m.handler = {0x1234, 0x0010};
+             m.event_x = 5, m.event_y = -6;
+             m.event_buttons = sim::MOUSE_RIGHT;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::MouseDriver m;
+        sim::reset(m);
+        c.change(m);
+        sim::reset(m);
+        EXPECT_TRUE(m.present);
+        EXPECT_EQ(m.x, 320);
+        EXPECT_EQ(m.y, 100);
+        EXPECT_EQ(m.min_x, 0);
+        EXPECT_EQ(m.max_x, 639);
+        EXPECT_EQ(m.min_y, 0);
+        EXPECT_EQ(m.max_y, 199);
+        EXPECT_EQ(m.ratio_x, 8);
+        EXPECT_EQ(m.ratio_y, 16);
+        EXPECT_EQ(m.remainder_x, 0);
+        EXPECT_EQ(m.remainder_y, 0);
+        EXPECT_EQ(m.counted_x, 0);
+        EXPECT_EQ(m.counted_y, 0);
+        EXPECT_EQ(m.read_x, 0);
+        EXPECT_EQ(m.read_y, 0);
+        EXPECT_EQ(m.buttons, 0);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(m.presses[i], 0);
+            EXPECT_EQ(m.releases[i], 0);
+            EXPECT_EQ(m.press_x[i] | m.press_y[i] | m.release_x[i] | m.release_y[i], 0);
+        }
+        EXPECT_EQ(m.mask, 0);
+        EXPECT_EQ(m.handler.seg, 0);
+        EXPECT_EQ(m.handler.off, 0);
+        EXPECT_EQ(m.event_x, 0);
+        EXPECT_EQ(m.event_y, 0);
+        EXPECT_EQ(m.event_buttons, 0);
+    }
 }
 
 } // namespace
