@@ -25,18 +25,15 @@ namespace {
 
 class Recorder {
   public:
-    Recorder(const Options &o, sim::Machine &bus) : o_(o), bus_(bus) {}
+    Recorder(const Options &o, sim::Machine &bus)
+        : o_(o), bus_(bus), refresh_(bus, [this](sim::Frame f) { show(std::move(f)); }) {}
 
     bool start(std::string &error) { return gif_.open(gif_path(), error); }
     std::string gif_path() const { return o_.out + "/" + o_.animation + ".gif"; }
 
-    // Every refresh of the monitor: the picture, if anything could have
-    // changed it, into the GIF.
-    void refresh() {
-        if (changes_.since_last_look())
-            show(sim::scanout(bus_.vga));
-        bus_.at_time(bus_.clock.ns + refresh_ns, [this] { refresh(); });
-    }
+    // Every refresh of the monitor from now on: the picture, if anything
+    // could have changed it, into the GIF.
+    void start_refresh() { refresh_.start_now(); }
 
     // The planar frame on the screen now, e.g. just before a mode set.
     void show(sim::Frame f) {
@@ -120,7 +117,7 @@ class Recorder {
     sim::Machine &bus_;
     GifWriter gif_;
     sim::Frame last_;
-    PictureChanges changes_;
+    MonitorRefresh refresh_;
     std::vector<std::string> taken_;
     bool failed_ = false;      // a picture could not be written
     bool gif_failed_ = false;  // the GIF could not: no more frames for it
@@ -195,7 +192,7 @@ int run_headless(const Options &o, const Script &script, TraceWriter *trace, Pro
         return EXIT_RUNNER;
     }
     bus.before_mode_set = [&] { recorder.show(sim::scanout(bus.vga)); };
-    recorder.refresh();
+    recorder.start_refresh();
     Player player(o, script, bus, [&recorder](const std::string &name) { recorder.snapshot(name); });
     player.start();
     int status = run_entry(o, trace, entry);

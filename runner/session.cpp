@@ -111,6 +111,24 @@ uint64_t picture_changes() {
            t.count(sim::Op::Out16) + t.count(sim::Op::Int);
 }
 
+void MonitorRefresh::start_at(uint64_t ns) {
+    bus_.at_time(ns, [this] { refresh(); });
+}
+
+void MonitorRefresh::look() {
+    if (changes_.since_last_look())
+        show_(sim::scanout(bus_.vga));
+}
+
+void MonitorRefresh::refresh() {
+    if (before_look)
+        before_look();
+    look();
+    if (after_look)
+        after_look();
+    bus_.at_time(bus_.clock.ns + refresh_ns, [this] { refresh(); });
+}
+
 bool check_font(const Options &o) {
     std::string shown = shown_path(o.font);
     int fd = ::open(o.font.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -9,9 +9,15 @@
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "inspect/trace_writer.h"
+#include "platform/sim/scanout.h"
 
 #include <stdint.h>
+#include <functional>
 #include <string>
+
+namespace sim {
+struct Machine;
+}
 
 namespace host {
 
@@ -70,9 +76,8 @@ extern const bool window_built;
 // to memory and ports, and software interrupts (a mode set).
 uint64_t picture_changes();
 
-// The step of every refresh that headless and window share: whether the
-// picture may have changed since the last look, so that it is scanned out
-// again only then.
+// The step of every refresh: whether the picture may have changed since
+// the last look, so that it is scanned out again only then.
 class PictureChanges {
   public:
     bool since_last_look() {
@@ -85,6 +90,36 @@ class PictureChanges {
 
   private:
     uint64_t seen_ = ~0ull;
+};
+
+// The monitor's refresh, every refresh_ns of virtual time, that headless
+// and window both run: before_look, then the picture scanned out and handed
+// to show if it may have changed since the last look, then after_look, and
+// the next refresh scheduled.
+class MonitorRefresh {
+  public:
+    using Show = std::function<void(sim::Frame)>;
+    MonitorRefresh(sim::Machine &bus, Show show) : bus_(bus), show_(std::move(show)) {}
+    MonitorRefresh(const MonitorRefresh &) = delete;
+    MonitorRefresh &operator=(const MonitorRefresh &) = delete;
+
+    std::function<void()> before_look, after_look;  // each may be empty
+
+    // The first refresh now, and the others from it on.
+    void start_now() { refresh(); }
+    // The first refresh at virtual time ns.
+    void start_at(uint64_t ns);
+
+    // The picture to show, now, if it may have changed since the last look
+    // (a refresh's or another of these).
+    void look();
+
+  private:
+    void refresh();
+
+    sim::Machine &bus_;
+    Show show_;
+    PictureChanges changes_;
 };
 
 // Standard output complete: what could not be written, the program's

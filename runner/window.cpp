@@ -43,6 +43,7 @@
 #include <string>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -92,20 +93,24 @@ class ProgramThread {
     void run(ProgramEntry entry) {
         sim::Machine &bus = sim::pc();
         start_ = Clock::now();
-        bus.at_time(refresh_ns, [this] { refresh(); });
+        // the picture to the window, when it may have changed since the last
+        MonitorRefresh &refresh = refresh_.emplace(bus, [this](sim::Frame f) { publish(std::move(f)); });
+        refresh.before_look = [this, &bus] { catch_up(bus); };
+        refresh.after_look = [this, &bus, &refresh] {
+            play(bus);
+            take_input(bus, refresh);
+        };
+        refresh.start_at(refresh_ns);
         status_ = run_entry(o_, trace_, entry);
-        publish();
+        refresh.look();
         std::lock_guard<std::mutex> g(shared_.lock);
         shared_.done = true;
     }
     int status() const { return status_; }
 
   private:
-    // The picture to the window, when it may have changed since the last.
-    void publish() {
-        if (!changes_.since_last_look())
-            return;
-        sim::Frame f = sim::scanout(sim::pc().vga);
+    // A new picture to the window.
+    void publish(sim::Frame f) {
         {
             std::lock_guard<std::mutex> g(shared_.lock);
             shared_.frame = std::move(f);
@@ -129,15 +134,18 @@ class ProgramThread {
         bus.speaker.forget_before(played_ * 1000000000u / wav_rate);
     }
 
-    void refresh() {
-        sim::Machine &bus = sim::pc();
-        // real time catches up with virtual time first: the frame goes to
-        // the window at its moment, and the pointer is taken as it is then
+    // Every refresh, real time catches up with virtual time first: the
+    // frame goes to the window at its moment, and the pointer is taken as
+    // it is then.
+    void catch_up(const sim::Machine &bus) {
         auto due = start_ + std::chrono::nanoseconds(bus.clock.ns);
         if (due > Clock::now())
             std::this_thread::sleep_until(due);
-        publish();
-        play(bus);
+    }
+
+    // Every refresh, after its picture: the keys and the pointer the window
+    // took since the last.
+    void take_input(sim::Machine &bus, MonitorRefresh &refresh) {
         PointerState p;
         bool changed = false;
         std::deque<std::pair<uint16_t, bool>> keys;
@@ -160,16 +168,15 @@ class ProgramThread {
             uint16_t buttons = p.buttons;
             bus.interrupt_at(bus.clock.ns, [&bus, tx, ty, buttons] { sim::mouse_move_to(bus, tx, ty, buttons); });
             // the handler's answer to the window before the next refresh
-            bus.at_time(bus.clock.ns + answer_ns, [this] { publish(); });
+            bus.at_time(bus.clock.ns + answer_ns, [&refresh] { refresh.look(); });
         }
-        bus.at_time(bus.clock.ns + refresh_ns, [this] { refresh(); });
     }
 
     const Options &o_;
     TraceWriter *trace_;
     Shared &shared_;
     Clock::time_point start_;
-    PictureChanges changes_;  // since the last frame handed over
+    std::optional<MonitorRefresh> refresh_;  // the run's, from its start on
     SDL_AudioDeviceID audio_;
     uint64_t played_ = 0;     // samples of the speaker handed to the device
     int status_ = 0;
