@@ -25,7 +25,7 @@ std::vector<std::string> command(Outcome &r, const std::string &name, const std:
                                  const char *script) {
     static int runs = 0;
     fs::path work =
-        fs::temp_directory_path() / ("modex-diagnostics-test-" + std::to_string(getpid())) / std::to_string(++runs);
+        fs::temp_directory_path() / ("modex-inspect-test-" + std::to_string(getpid())) / std::to_string(++runs);
     fs::remove_all(work);
     fs::create_directories(work);
     r.dir = work / "out";

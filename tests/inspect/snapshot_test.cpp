@@ -266,7 +266,7 @@ TEST(Trace, ChangesNothingOfTheRun) {
 // A signal that ends the run removes the trace begun, as the runner's other
 // unfinished files: the run is stopped once the trace file is seen.
 TEST(Trace, RemovedWhenASignalEndsTheRun) {
-    fs::path work = fs::temp_directory_path() / ("modex-diagnostics-signal-" + std::to_string(getpid()));
+    fs::path work = fs::temp_directory_path() / ("modex-inspect-signal-" + std::to_string(getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
     std::ofstream(work / "long.mouse") << "1 move 10 10\n600 press right\n";
