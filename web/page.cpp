@@ -104,25 +104,20 @@ constexpr double live_turn_ms = 15, scripted_turn_ms = 100;
 
 class LiveRun {
   public:
-    LiveRun(const host::Options &o, host::TraceWriter *trace) : o_(o), trace_(trace) {}
+    LiveRun(const host::Options &o, host::TraceWriter *trace)
+        : o_(o), trace_(trace), refresh_(sim::pc(), [](sim::Frame f) { show(f, false); }) {}
 
     int run(host::ProgramEntry entry) {
-        sim::Machine &bus = sim::pc();
         start_ms_ = last_turn_ms_ = now_ms();
-        bus.at_time(host::refresh_ns, [this] { refresh(); });
+        // the picture to the page when it may have changed since the last
+        refresh_.after_look = [this] { after_picture(sim::pc()); };
+        refresh_.start_at(host::refresh_ns);
         int status = host::run_entry(o_, trace_, entry);
-        publish();
+        refresh_.look();
         return status;
     }
 
   private:
-    void publish() {
-        uint64_t n = host::picture_changes();
-        if (n == published_)
-            return;
-        published_ = n;
-        show(sim::scanout(sim::pc().vga), false);
-    }
 
     // The speaker's sound since the last refresh to the page's audio, as
     // the window's does to its audio device; before a click has started
@@ -149,9 +144,9 @@ class LiveRun {
                 sim::key_event(bus, code, down != 0);
     }
 
-    void refresh() {
-        sim::Machine &bus = sim::pc();
-        publish();
+    // Every refresh, after its picture: sound, keys, pointer, and the
+    // page's turn.
+    void after_picture(sim::Machine &bus) {
         play(bus);
         keys(bus);
         // one change of the pointer a refresh keeps a click's press and
@@ -168,26 +163,28 @@ class LiveRun {
             yield_to_page(due - now);
             last_turn_ms_ = now_ms();
         }
-        bus.at_time(bus.clock.ns + host::refresh_ns, [this] { refresh(); });
     }
 
     const host::Options &o_;
     host::TraceWriter *trace_;
+    host::MonitorRefresh refresh_;
     double start_ms_ = 0, last_turn_ms_ = 0;
-    uint64_t published_ = ~0ull;
     uint64_t played_ = 0;  // samples of the speaker handed to the page
 };
 
 class ScriptedRun {
   public:
     ScriptedRun(const host::Options &o, const host::Script &script, host::TraceWriter *trace)
-        : o_(o), script_(script), trace_(trace) {}
+        : o_(o), script_(script), trace_(trace), refresh_(sim::pc(), [this](sim::Frame f) { keep(std::move(f)); }) {}
 
     int run(host::ProgramEntry entry) {
         sim::Machine &bus = sim::pc();
         last_turn_ms_ = now_ms();
         bus.before_mode_set = [this] { keep(sim::scanout(sim::pc().vga)); };
-        refresh();
+        // every refresh the picture kept when it may have changed, and the
+        // page's turn now and then
+        refresh_.after_look = [this] { turn(); };
+        refresh_.start_now();
         host::Player player(o_, script_, bus, [this](const std::string &name) { snapshot(name); });
         player.start();
         int status = host::run_entry(o_, trace_, entry);
@@ -209,20 +206,13 @@ class ScriptedRun {
             last_ = std::move(f);
     }
 
-    void refresh() {
-        sim::Machine &bus = sim::pc();
-        uint64_t n = host::picture_changes();
-        if (n != seen_) {
-            seen_ = n;
-            keep(sim::scanout(bus.vga));
-        }
+    void turn() {
         if (now_ms() - last_turn_ms_ >= scripted_turn_ms) {
             if (last_.width)
                 show(last_, false);
             yield_to_page(0);
             last_turn_ms_ = now_ms();
         }
-        bus.at_time(bus.clock.ns + host::refresh_ns, [this] { refresh(); });
     }
 
     void snapshot(const std::string &name) {
@@ -238,8 +228,8 @@ class ScriptedRun {
     const host::Options &o_;
     const host::Script &script_;
     host::TraceWriter *trace_;
+    host::MonitorRefresh refresh_;
     sim::Frame last_;
-    uint64_t seen_ = ~0ull;
     double last_turn_ms_ = 0;
 };
 
