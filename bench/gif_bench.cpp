@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
         moves.push_back(with_cursor(base, 20 + k * 9, 60 + k * 5));
 
     std::string path = "/tmp/modex-gif-bench-" + std::to_string(getpid()) + ".gif", error;
-    host::GifWriter gif;
+    hostio::GifWriter gif;
     if (!gif.open(path, error)) {
         std::fprintf(stderr, "gif-bench: %s\n", error.c_str());
         return 1;

@@ -91,7 +91,7 @@ function(modex_add_program name)
 "// The runner's entry for ${name} (made by modex_add_program).
 #include \"runner/runner.h\"
 int ${name}_main();
-int main(int argc, char **argv) { return host::run_program(\"${name}\", ${name}_main, argc, argv); }
+int main(int argc, char **argv) { return runner::run_program(\"${name}\", ${name}_main, argc, argv); }
 ")
   add_executable(${name} "${entry}")
   target_link_libraries(${name} PRIVATE ${name}_program modex_runner)

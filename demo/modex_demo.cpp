@@ -7,5 +7,5 @@
 int demo_main();
 
 int main(int argc, char **argv) {
-    return host::run_program({"modex-demo", demo_main, host::demo_script, "demo"}, argc, argv);
+    return runner::run_program({"modex-demo", demo_main, runner::demo_script, "demo"}, argc, argv);
 }

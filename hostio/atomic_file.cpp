@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace host {
+namespace hostio {
 
 std::string AtomicFile::failure(const std::string &name, const std::string &why) const {
     return shown_path(name) + ": cannot write " + what_ + ": " + why;
@@ -79,4 +79,4 @@ void AtomicFile::discard() {
     hold_.release();
 }
 
-} // namespace host
+} // namespace hostio

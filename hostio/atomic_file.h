@@ -6,8 +6,8 @@
 //
 // Messages name the file and what it holds:
 // "PATH.part: cannot write PNG: No space left on device".
-#ifndef HOST_ATOMIC_FILE_H
-#define HOST_ATOMIC_FILE_H
+#ifndef HOSTIO_ATOMIC_FILE_H
+#define HOSTIO_ATOMIC_FILE_H
 
 #include "hostio/signals.h"
 
@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-namespace host {
+namespace hostio {
 
 class AtomicFile {
   public:
@@ -55,6 +55,6 @@ class AtomicFile {
     Unfinished hold_;  // PATH.part, removed on a signal
 };
 
-} // namespace host
+} // namespace hostio
 
 #endif

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace host {
+namespace hostio {
 
 namespace {
 
@@ -381,4 +381,4 @@ bool GifWriter::finish(uint64_t end_ns, std::string &error) {
     return file_.commit(error, closed ? "" : GifErrorString(err));
 }
 
-} // namespace host
+} // namespace hostio

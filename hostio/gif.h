@@ -10,8 +10,8 @@
 // GIF delay can say (655.35 s) is followed by one-pixel frames that repeat
 // a pixel of it for the rest, and a change that lasted less than a
 // centisecond is shown with the next one.
-#ifndef HOST_GIF_H
-#define HOST_GIF_H
+#ifndef HOSTIO_GIF_H
+#define HOSTIO_GIF_H
 
 #include "hostio/atomic_file.h"
 #include "platform/sim/scanout.h"
@@ -23,7 +23,7 @@
 
 struct GifFileType;
 
-namespace host {
+namespace hostio {
 
 class GifWriter {
   public:
@@ -69,6 +69,6 @@ class GifWriter {
     int written_ = 0;
 };
 
-} // namespace host
+} // namespace hostio
 
 #endif

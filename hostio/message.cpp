@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace host {
+namespace hostio {
 
 namespace {
 
@@ -75,4 +75,4 @@ void message(const std::string &program, const char *format, ...) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-} // namespace host
+} // namespace hostio

@@ -1,12 +1,12 @@
 // The runner's messages: one line each on standard error, quoting what the
 // user gave in a form that cannot break the line or the terminal.
-#ifndef HOST_MESSAGE_H
-#define HOST_MESSAGE_H
+#ifndef HOSTIO_MESSAGE_H
+#define HOSTIO_MESSAGE_H
 
 #include <stddef.h>
 #include <string>
 
-namespace host {
+namespace hostio {
 
 // s with every byte outside printable ASCII written as \xNN (and '\' as
 // \\), so that a name or a word of a file shows as it is, on one line.
@@ -28,6 +28,6 @@ std::string reason(int e);
 // printf; written with one write, so that lines of two processes do not mix.
 void message(const std::string &program, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-} // namespace host
+} // namespace hostio
 
 #endif

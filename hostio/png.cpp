@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace host {
+namespace hostio {
 
 namespace {
 
@@ -92,4 +92,4 @@ bool write_png_rgb(int width, int height, const std::vector<uint8_t> &rgb, const
     return file.commit(error, ok ? "" : "libpng failed");
 }
 
-} // namespace host
+} // namespace hostio

@@ -1,6 +1,6 @@
 // Frames of the virtual PC as PNG files.
-#ifndef HOST_PNG_H
-#define HOST_PNG_H
+#ifndef HOSTIO_PNG_H
+#define HOSTIO_PNG_H
 
 #include "platform/sim/scanout.h"
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace hostio {
 
 // A picture of width x height pixels, 3 bytes (red, green, blue) each, row
 // by row.
@@ -34,6 +34,6 @@ bool write_png_rgb(int width, int height, const std::vector<uint8_t> &rgb, const
 // to error and the result is false.
 bool read_png(const std::string &path, Picture &picture, std::string &error);
 
-} // namespace host
+} // namespace hostio
 
 #endif

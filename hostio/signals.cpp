@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace host {
+namespace hostio {
 
 namespace {
 
@@ -139,4 +139,4 @@ void Unfinished::release() {
     slot_ = -1;
 }
 
-} // namespace host
+} // namespace hostio

@@ -7,12 +7,12 @@
 // (SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM,
 // SIGPROF) remove the same and then end it by the signal, without a
 // message. A signal ignored when the process started stays ignored.
-#ifndef HOST_SIGNALS_H
-#define HOST_SIGNALS_H
+#ifndef HOSTIO_SIGNALS_H
+#define HOSTIO_SIGNALS_H
 
 #include <string>
 
-namespace host {
+namespace hostio {
 
 // Installs the handler for the rest of the process; name starts its message.
 void stop_on_signals(const std::string &name);
@@ -42,6 +42,6 @@ class Unfinished {
     int slot_ = -1;
 };
 
-} // namespace host
+} // namespace hostio
 
 #endif

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace host {
+namespace hostio {
 
 namespace {
 
@@ -58,4 +58,4 @@ bool write_wav(const std::vector<int16_t> &samples, uint32_t rate, const std::st
     return file.commit(error);
 }
 
-} // namespace host
+} // namespace hostio

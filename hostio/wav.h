@@ -1,6 +1,6 @@
 // The speaker's sound of a run as a WAV file: 16-bit PCM, one channel.
-#ifndef HOST_WAV_H
-#define HOST_WAV_H
+#ifndef HOSTIO_WAV_H
+#define HOSTIO_WAV_H
 
 #include "platform/sim/speaker.h"
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace hostio {
 
 constexpr uint32_t wav_rate = 44100;
 
@@ -20,6 +20,6 @@ std::vector<int16_t> speaker_samples(const sim::Speaker &speaker, uint64_t from_
 // error ("FILE: cannot write WAV: reason") when it cannot.
 bool write_wav(const std::vector<int16_t> &samples, uint32_t rate, const std::string &path, std::string &error);
 
-} // namespace host
+} // namespace hostio
 
 #endif

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace host {
+namespace inspect {
 
 namespace {
 
@@ -217,4 +217,4 @@ bool Checker::ended() {
     return faulted;
 }
 
-} // namespace host
+} // namespace inspect

@@ -15,8 +15,8 @@
 // it and its caller) to the checker's report, as one line naming the
 // fault, the function, the virtual time and the access; what follows (a
 // warning, the end of the run) is the report's to decide.
-#ifndef HOST_CHECKER_H
-#define HOST_CHECKER_H
+#ifndef INSPECT_CHECKER_H
+#define INSPECT_CHECKER_H
 
 #include "inspect/symbols.h"
 #include "platform/sim/machine.h"
@@ -28,7 +28,7 @@
 #include <string>
 #include <tuple>
 
-namespace host {
+namespace inspect {
 
 enum class Fault {
     VideoWhileShown,     // video memory written while the cursor is shown
@@ -84,6 +84,6 @@ class Checker final : public sim::AccessObserver {
 // "out16 3C4 0102 (SEQ 02 Map Mask)".
 std::string describe_access(const sim::IoTable &io, const sim::Access &a);
 
-} // namespace host
+} // namespace inspect
 
 #endif

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace host {
+namespace inspect {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool Symbols::load(std::string &error) {
     return true;
 }
 
-} // namespace host
+} // namespace inspect

@@ -14,7 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
-namespace host {
+namespace inspect {
+using hostio::AtomicFile;
+using hostio::Picture;
+using hostio::write_png_rgb;
 
 namespace {
 
@@ -229,4 +232,4 @@ bool write_planes(const sim::Machine &bus, const std::string &path, std::string 
     return write_png_rgb(p.width, p.height, p.rgb, path, error);
 }
 
-} // namespace host
+} // namespace inspect

@@ -2,8 +2,8 @@
 // (every VGA register, the DAC, the mouse driver and the mouse library by
 // name and value) and all 64 KiB of the four planes as one picture, also
 // the memory off the screen.
-#ifndef HOST_STATE_DUMP_H
-#define HOST_STATE_DUMP_H
+#ifndef INSPECT_STATE_DUMP_H
+#define INSPECT_STATE_DUMP_H
 
 #include "hostio/png.h"
 #include "platform/sim/machine.h"
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace inspect {
 
 // The state as NAME.state.txt holds it: one "name  value" line each,
 // under headings.
@@ -45,9 +45,9 @@ constexpr uint8_t mark_page[3] = {0, 200, 0}, mark_offscreen[3] = {96, 96, 96}, 
 // Plane offsets the adapter shows now (all false in a text mode).
 std::vector<bool> displayed_offsets(const sim::Vga &vga);
 
-Picture planes_picture(const sim::Machine &bus);
+hostio::Picture planes_picture(const sim::Machine &bus);
 bool write_planes(const sim::Machine &bus, const std::string &path, std::string &error);
 
-} // namespace host
+} // namespace inspect
 
 #endif

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace host {
+namespace inspect {
 
 namespace {
 
@@ -134,4 +134,4 @@ Symbols &program_symbols() {
     return symbols;
 }
 
-} // namespace host
+} // namespace inspect

@@ -2,15 +2,15 @@
 // ELF symbol table (static functions included, which the dynamic symbols
 // lack), demangled and shortened the way a reader of the source names
 // them: "xbar", "MCursorDisplay", "copyblock", "Sprite::draw".
-#ifndef HOST_SYMBOLS_H
-#define HOST_SYMBOLS_H
+#ifndef INSPECT_SYMBOLS_H
+#define INSPECT_SYMBOLS_H
 
 #include <stdint.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-namespace host {
+namespace inspect {
 
 class Symbols;
 // The symbols of this executable, loaded at the first name asked for.
@@ -64,6 +64,6 @@ class Symbols {
 // short, unsigned short)" is "paint".
 std::string short_name(const std::string &demangled);
 
-} // namespace host
+} // namespace inspect
 
 #endif

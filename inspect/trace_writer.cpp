@@ -17,7 +17,10 @@
 #include <filesystem>
 #include <sstream>
 
-namespace host {
+namespace inspect {
+using hostio::excerpt;
+using hostio::reason;
+using hostio::shown_path;
 
 const char *const trace_kind_names = "memory, video, ports, vga, int, wait, flag, all";
 
@@ -249,4 +252,4 @@ void TraceWriter::discard() {
     file_.discard();
 }
 
-} // namespace host
+} // namespace inspect

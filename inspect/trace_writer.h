@@ -11,8 +11,8 @@
 // the program's own (a library's internal routines left out), an
 // interrupt's handler after "interrupt >"; "-" for none. An interrupt's
 // accesses lie among those of the function it came into.
-#ifndef HOST_TRACE_WRITER_H
-#define HOST_TRACE_WRITER_H
+#ifndef INSPECT_TRACE_WRITER_H
+#define INSPECT_TRACE_WRITER_H
 
 #include "hostio/atomic_file.h"
 #include "platform/pc.h"
@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace inspect {
 
 // The kinds of access --trace-only chooses from, any joined by commas.
 enum TraceKind : unsigned {
@@ -99,7 +99,7 @@ class TraceWriter final : public sim::AccessObserver {
     Symbols &symbols_;
     std::FILE *stream() const { return in_place_ ? in_place_ : file_.stream(); }
 
-    AtomicFile file_;              // a regular file or a new name
+    hostio::AtomicFile file_;        // a regular file or a new name
     std::FILE *in_place_ = nullptr;  // anything else
     std::string path_;             // as given, for messages
     uint64_t lines_ = 0;
@@ -108,6 +108,6 @@ class TraceWriter final : public sim::AccessObserver {
     bool calls_in_interrupt_ = false;
 };
 
-} // namespace host
+} // namespace inspect
 
 #endif

@@ -21,7 +21,14 @@
 #include <filesystem>
 #include <optional>
 
-namespace host {
+namespace runner {
+using hostio::excerpt;
+using hostio::message;
+using hostio::stop_on_signals;
+using inspect::TraceWriter;
+using inspect::parse_trace_kinds;
+using inspect::program_symbols;
+using inspect::trace_kind_names;
 
 namespace {
 
@@ -340,4 +347,4 @@ int run_program(const char *name, ProgramEntry entry, int argc, char **argv) {
     return run_program(Program{name, entry}, argc, argv);
 }
 
-} // namespace host
+} // namespace runner

@@ -19,7 +19,18 @@
 #include <system_error>
 #include <vector>
 
-namespace host {
+namespace runner {
+using hostio::GifWriter;
+using hostio::Unfinished;
+using hostio::message;
+using hostio::shown_path;
+using hostio::speaker_samples;
+using hostio::wav_rate;
+using hostio::write_png;
+using hostio::write_wav;
+using inspect::TraceWriter;
+using inspect::write_planes;
+using inspect::write_state;
 
 namespace {
 
@@ -203,4 +214,4 @@ int run_headless(const Options &o, const Script &script, TraceWriter *trace, Pro
     return (pictures && sound) || status ? status : EXIT_RUNNER;
 }
 
-} // namespace host
+} // namespace runner

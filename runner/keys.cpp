@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace host {
+namespace runner {
 
 namespace {
 
@@ -73,4 +73,4 @@ uint16_t key_by_usage(int usage) {
     return 0;
 }
 
-} // namespace host
+} // namespace runner

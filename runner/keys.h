@@ -9,7 +9,7 @@
 #include <stdint.h>
 #include <string>
 
-namespace host {
+namespace runner {
 
 // The key named name: its make code, or 0 when no key has that name.
 uint16_t key_by_name(const std::string &name);
@@ -21,6 +21,6 @@ uint16_t key_by_usage(int usage);
 // A few of the names, for messages.
 extern const char *const key_name_examples;
 
-} // namespace host
+} // namespace runner
 
 #endif

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace host {
+namespace runner {
 
 const bool window_built = false;
 
@@ -13,4 +13,4 @@ int run_window(const Options &o, TraceWriter *, ProgramEntry) {
     return EXIT_RUNNER;
 }
 
-} // namespace host
+} // namespace runner

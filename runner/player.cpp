@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <utility>
 
-namespace host {
+namespace runner {
+using hostio::message;
 
 Player::Player(const Options &o, const Script &script, sim::Machine &bus, Snapshot snapshot)
     : o_(o), bus_(bus), snapshot_(std::move(snapshot)) {
@@ -126,4 +127,4 @@ void Player::next_snapshot() {
     });
 }
 
-} // namespace host
+} // namespace runner

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace runner {
 
 class Player {
   public:
@@ -66,6 +66,6 @@ class Player {
     int first_merged_line_ = 0;
 };
 
-} // namespace host
+} // namespace runner
 
 #endif

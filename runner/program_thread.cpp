@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace host {
+namespace runner {
 
 namespace {
 
@@ -68,4 +68,4 @@ int call_program(ProgramEntry entry) {
     return outcome->status;
 }
 
-} // namespace host
+} // namespace runner

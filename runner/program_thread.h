@@ -9,10 +9,10 @@
 
 #include "runner/runner.h"
 
-namespace host {
+namespace runner {
 
 int call_program(ProgramEntry entry);
 
-} // namespace host
+} // namespace runner
 
 #endif

@@ -3,10 +3,10 @@
 // host mouse, or headless in virtual time driven by a mouse script, with
 // pictures of the run. modex-demo is the demonstration program linked
 // with it; modex_add_program() (cmake/modex.cmake) links any program.
-#ifndef HOST_RUNNER_H
-#define HOST_RUNNER_H
+#ifndef RUNNER_RUNNER_H
+#define RUNNER_RUNNER_H
 
-namespace host {
+namespace runner {
 
 using ProgramEntry = int (*)();
 
@@ -34,6 +34,6 @@ int run_program(const Program &program, int argc, char **argv);
 // named after it.
 int run_program(const char *name, ProgramEntry entry, int argc, char **argv);
 
-} // namespace host
+} // namespace runner
 
 #endif

@@ -13,7 +13,10 @@
 #include <set>
 #include <sstream>
 
-namespace host {
+namespace runner {
+using hostio::excerpt;
+using hostio::reason;
+using hostio::shown_path;
 
 namespace {
 
@@ -323,4 +326,4 @@ bool load_script(const std::string &path, Script &script, std::string &error) {
     return true;
 }
 
-} // namespace host
+} // namespace runner

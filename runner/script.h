@@ -16,15 +16,15 @@
 // left, right, middle or a '+'-joined set of them. NAME is letters,
 // digits, '-' and '_'. '#' starts a comment; blank lines are skipped.
 // A line has at most max_script_line bytes and no NUL.
-#ifndef HOST_SCRIPT_H
-#define HOST_SCRIPT_H
+#ifndef RUNNER_SCRIPT_H
+#define RUNNER_SCRIPT_H
 
 #include <stddef.h>
 #include <stdint.h>
 #include <string>
 #include <vector>
 
-namespace host {
+namespace runner {
 
 enum class Action { Move, Press, Release, Snapshot, Key, KeyDown, KeyUp };
 
@@ -67,6 +67,6 @@ bool load_script(const std::string &path, Script &script, std::string &error);
 // modex-demo plays when no other is given.
 extern const char *const demo_script;
 
-} // namespace host
+} // namespace runner
 
 #endif

@@ -19,7 +19,16 @@
 #include <exception>
 #include <optional>
 
-namespace host {
+namespace runner {
+using hostio::message;
+using hostio::printable;
+using hostio::reason;
+using hostio::shown_path;
+using inspect::Checker;
+using inspect::Fault;
+using inspect::Symbols;
+using inspect::TraceWriter;
+using inspect::program_symbols;
 
 namespace {
 
@@ -211,4 +220,4 @@ int run_entry(const Options &o, TraceWriter *trace, ProgramEntry entry) {
     return watch.close(status);
 }
 
-} // namespace host
+} // namespace runner

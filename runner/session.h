@@ -3,8 +3,8 @@
 // machine started for the run, the program run to its end with the trace
 // and the checker watching, and the checks of standard output. The
 // runner's public interface is runner.h.
-#ifndef HOST_SESSION_H
-#define HOST_SESSION_H
+#ifndef RUNNER_SESSION_H
+#define RUNNER_SESSION_H
 
 #include "runner/runner.h"
 #include "runner/script.h"
@@ -19,7 +19,7 @@ namespace sim {
 struct Machine;
 }
 
-namespace host {
+namespace runner {
 
 struct Options {
     std::string name;         // the program's name, for messages
@@ -35,7 +35,7 @@ struct Options {
     bool no_mouse = false;
     std::string font;
     std::string trace;                     // --trace FILE; empty: none
-    TraceFilter trace_filter;              // --trace-only, --trace-from, --trace-to
+    inspect::TraceFilter trace_filter;     // --trace-only, --trace-from, --trace-to
     bool check = true;                     // the mouse library's contract checked
     bool strict = false;                   // its first fault ends the run
     bool mute = false;                     // no sound: no WAV, no audio in the window
@@ -65,10 +65,10 @@ bool start_machine(const Options &o);
 // Runs entry to its end or to a RunStop, with the trace (if trace, opened
 // before the run) and the contract checker the options ask for; messages
 // go to standard error.
-int run_entry(const Options &o, TraceWriter *trace, ProgramEntry entry);
+int run_entry(const Options &o, inspect::TraceWriter *trace, ProgramEntry entry);
 
-int run_headless(const Options &o, const Script &script, TraceWriter *trace, ProgramEntry entry);
-int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry);
+int run_headless(const Options &o, const Script &script, inspect::TraceWriter *trace, ProgramEntry entry);
+int run_window(const Options &o, inspect::TraceWriter *trace, ProgramEntry entry);
 // Whether this runner was built with its window (MODEX_WINDOW).
 extern const bool window_built;
 
@@ -130,6 +130,6 @@ int finish_stdout(const Options &o, int status);
 // One refresh of a 60 Hz monitor, in nanoseconds.
 constexpr uint64_t refresh_ns = 1000000000 / 60;
 
-} // namespace host
+} // namespace runner
 
 #endif

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstdio>
 
-namespace host {
+namespace runner {
+using hostio::printable;
+using hostio::stop_process;
+using inspect::program_symbols;
 
 Watchdog::Watchdog(const std::string &name, sim::Machine &machine, uint64_t bound_ns, const std::string &what)
     : name_(name), what_(what), machine_(machine), bound_ns_(bound_ns) {
@@ -54,4 +57,4 @@ void Watchdog::watch() {
     }
 }
 
-} // namespace host
+} // namespace runner

@@ -18,7 +18,7 @@ namespace sim {
 struct Machine;
 }
 
-namespace host {
+namespace runner {
 
 // Host seconds without progress that end a run with no --timeout given
 // (a window).
@@ -43,6 +43,6 @@ class Watchdog {
     std::thread thread_;
 };
 
-} // namespace host
+} // namespace runner
 
 #endif

@@ -48,7 +48,14 @@
 #include <thread>
 #include <vector>
 
-namespace host {
+namespace runner {
+using hostio::frame_rgb;
+using hostio::message;
+using hostio::printable;
+using hostio::shown_path;
+using hostio::speaker_samples;
+using hostio::wav_rate;
+using inspect::TraceWriter;
 
 namespace {
 
@@ -422,4 +429,4 @@ int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
     return program.status();
 }
 
-} // namespace host
+} // namespace runner

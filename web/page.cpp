@@ -104,15 +104,15 @@ constexpr double live_turn_ms = 15, scripted_turn_ms = 100;
 
 class LiveRun {
   public:
-    LiveRun(const host::Options &o, host::TraceWriter *trace)
+    LiveRun(const runner::Options &o, inspect::TraceWriter *trace)
         : o_(o), trace_(trace), refresh_(sim::pc(), [](sim::Frame f) { show(f, false); }) {}
 
-    int run(host::ProgramEntry entry) {
+    int run(runner::ProgramEntry entry) {
         start_ms_ = last_turn_ms_ = now_ms();
         // the picture to the page when it may have changed since the last
         refresh_.after_look = [this] { after_picture(sim::pc()); };
-        refresh_.start_at(host::refresh_ns);
-        int status = host::run_entry(o_, trace_, entry);
+        refresh_.start_at(runner::refresh_ns);
+        int status = runner::run_entry(o_, trace_, entry);
         refresh_.look();
         return status;
     }
@@ -124,14 +124,14 @@ class LiveRun {
     // the audio, and muted, it is dropped. Its signal before now is
     // forgotten either way.
     void play(sim::Machine &bus) {
-        uint64_t upto = bus.clock.ns * host::wav_rate / 1000000000u;
+        uint64_t upto = bus.clock.ns * hostio::wav_rate / 1000000000u;
         if (!o_.mute && upto > played_ && bus.speaker.sounded() && page_audio_running()) {
-            std::vector<int16_t> s = host::speaker_samples(bus.speaker, played_ * 1000000000u / host::wav_rate,
+            std::vector<int16_t> s = hostio::speaker_samples(bus.speaker, played_ * 1000000000u / hostio::wav_rate,
                                                            static_cast<size_t>(upto - played_));
-            page_sound(s.data(), static_cast<int>(s.size()), static_cast<int>(host::wav_rate));
+            page_sound(s.data(), static_cast<int>(s.size()), static_cast<int>(hostio::wav_rate));
         }
         played_ = upto;
-        bus.speaker.forget_before(played_ * 1000000000u / host::wav_rate);
+        bus.speaker.forget_before(played_ * 1000000000u / hostio::wav_rate);
     }
 
     // Every key change typed since the last refresh, in order, to the
@@ -140,7 +140,7 @@ class LiveRun {
     void keys(sim::Machine &bus) {
         char name[32];
         for (int down; (down = page_next_key(name, sizeof name)) >= 0;)
-            if (uint16_t code = host::key_by_name(name))
+            if (uint16_t code = runner::key_by_name(name))
                 sim::key_event(bus, code, down != 0);
     }
 
@@ -165,19 +165,19 @@ class LiveRun {
         }
     }
 
-    const host::Options &o_;
-    host::TraceWriter *trace_;
-    host::MonitorRefresh refresh_;
+    const runner::Options &o_;
+    inspect::TraceWriter *trace_;
+    runner::MonitorRefresh refresh_;
     double start_ms_ = 0, last_turn_ms_ = 0;
     uint64_t played_ = 0;  // samples of the speaker handed to the page
 };
 
 class ScriptedRun {
   public:
-    ScriptedRun(const host::Options &o, const host::Script &script, host::TraceWriter *trace)
+    ScriptedRun(const runner::Options &o, const runner::Script &script, inspect::TraceWriter *trace)
         : o_(o), script_(script), trace_(trace), refresh_(sim::pc(), [this](sim::Frame f) { keep(std::move(f)); }) {}
 
-    int run(host::ProgramEntry entry) {
+    int run(runner::ProgramEntry entry) {
         sim::Machine &bus = sim::pc();
         last_turn_ms_ = now_ms();
         bus.before_mode_set = [this] { keep(sim::scanout(sim::pc().vga)); };
@@ -185,17 +185,17 @@ class ScriptedRun {
         // page's turn now and then
         refresh_.after_look = [this] { turn(); };
         refresh_.start_now();
-        host::Player player(o_, script_, bus, [this](const std::string &name) { snapshot(name); });
+        runner::Player player(o_, script_, bus, [this](const std::string &name) { snapshot(name); });
         player.start();
-        int status = host::run_entry(o_, trace_, entry);
+        int status = runner::run_entry(o_, trace_, entry);
         bus.before_mode_set = nullptr;
         keep(sim::scanout(bus.vga));
         if (last_.width == 0) {
-            host::message(o_.name, "the program never showed a planar frame; no final picture");
+            hostio::message(o_.name, "the program never showed a planar frame; no final picture");
             return status;
         }
         show(last_, true);
-        host::message(o_.name, "final picture at virtual time %.2f s", static_cast<double>(bus.clock.ns) / 1e9);
+        hostio::message(o_.name, "final picture at virtual time %.2f s", static_cast<double>(bus.clock.ns) / 1e9);
         return status;
     }
 
@@ -218,24 +218,26 @@ class ScriptedRun {
     void snapshot(const std::string &name) {
         sim::Frame f = sim::scanout(sim::pc().vga);
         if (f.width <= 0) {
-            host::message(o_.name, "snapshot %s: the adapter is in a text mode; no picture", name.c_str());
+            hostio::message(o_.name, "snapshot %s: the adapter is in a text mode; no picture", name.c_str());
             return;
         }
         std::vector<uint8_t> pixels = rgba(f);
         page_snapshot(name.c_str(), pixels.data(), f.width, f.height);
     }
 
-    const host::Options &o_;
-    const host::Script &script_;
-    host::TraceWriter *trace_;
-    host::MonitorRefresh refresh_;
+    const runner::Options &o_;
+    const runner::Script &script_;
+    inspect::TraceWriter *trace_;
+    runner::MonitorRefresh refresh_;
     sim::Frame last_;
     double last_turn_ms_ = 0;
 };
 
 } // namespace
 
-namespace host {
+namespace runner {
+
+using inspect::TraceWriter;
 
 const bool window_built = true;
 
@@ -253,4 +255,4 @@ int run_headless(const Options &o, const Script &script, TraceWriter *trace, Pro
     return run.run(entry);
 }
 
-} // namespace host
+} // namespace runner

@@ -5,7 +5,7 @@
 #include "runner/program_thread.h"
 #include "runner/watchdog.h"
 
-namespace host {
+namespace runner {
 
 int call_program(ProgramEntry entry) { return entry(); }
 
@@ -14,4 +14,4 @@ Watchdog::Watchdog(const std::string &name, sim::Machine &machine, uint64_t boun
 
 Watchdog::~Watchdog() = default;
 
-} // namespace host
+} // namespace runner

@@ -24,7 +24,7 @@ EM_JS(char *, page_function_names, (), {
 
 } // namespace
 
-namespace host {
+namespace inspect {
 
 bool Symbols::load(std::string &error) {
     error.clear();
@@ -51,4 +51,4 @@ bool Symbols::load(std::string &error) {
     return true;
 }
 
-} // namespace host
+} // namespace inspect

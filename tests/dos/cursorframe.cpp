@@ -109,7 +109,7 @@ int main(int argc, char **argv) {
         for (int k = 0; k < 3; k++)
             frame.rgb[i][k] = dosbox_expand(bus.vga.dac[i][k]);
     std::string error;
-    if (!host::write_png(frame, argv[3], error)) {
+    if (!hostio::write_png(frame, argv[3], error)) {
         std::fprintf(stderr, "dos-cursor-frame: %s\n", error.c_str());
         return 1;
     }

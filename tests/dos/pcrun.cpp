@@ -181,7 +181,7 @@ int main(int argc, char **argv) {
             for (int k = 0; k < 3; k++)
                 frame.rgb[i][k] = expand(static_cast<uint8_t>(frame.rgb[i][k] >> 2));
         std::string error;
-        if (!host::write_png(frame, path, error)) {
+        if (!hostio::write_png(frame, path, error)) {
             std::fprintf(stderr, "dos-pc-run: %s\n", error.c_str());
             return false;
         }

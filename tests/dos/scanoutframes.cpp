@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
             for (int k = 0; k < 3; k++)
                 frame.rgb[i][k] = static_cast<uint8_t>(bus.vga.dac[i][k] << 2);
         std::string path = dir + "/" + m.name + ".png", error;
-        if (!host::write_png(frame, path, error)) {
+        if (!hostio::write_png(frame, path, error)) {
             std::fprintf(stderr, "dos-scanout-frames: %s\n", error.c_str());
             return 1;
         }

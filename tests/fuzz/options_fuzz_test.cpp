@@ -66,7 +66,7 @@ std::vector<std::string> mutate(uint32_t seed) {
 struct Parsed {
     int status;
     std::string err;
-    host::Options o;
+    runner::Options o;
 };
 
 Parsed parse(const std::vector<std::string> &args) {
@@ -86,7 +86,7 @@ Parsed parse(const std::vector<std::string> &args) {
     dup2(fileno(capture), 2);
     int null = ::open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    p.status = host::parse_options(p.o, static_cast<int>(argv.size() - 1), argv.data());
+    p.status = runner::parse_options(p.o, static_cast<int>(argv.size() - 1), argv.data());
     std::fflush(stderr);
     std::fflush(stdout);
     dup2(saved_err, 2);
@@ -118,14 +118,14 @@ TEST(OptionsFuzz, MutatedCommandLinesAreTakenInRangeOrRefusedInOneLine) {
             ASSERT_GE(p.o.scale, 1);
             ASSERT_LE(p.o.scale, 16);
             ASSERT_GT(p.o.timeout_ns, 0u);
-            ASSERT_LE(p.o.timeout_ns, host::max_run_seconds * 1000000000);
+            ASSERT_LE(p.o.timeout_ns, runner::max_run_seconds * 1000000000);
             ASSERT_LT(p.o.trace_filter.from_ns, p.o.trace_filter.until_ns);
             ASSERT_FALSE(p.o.strict && !p.o.check);
         } else if (p.status == 0) {
             ASSERT_EQ(p.err, "") << "help asked for";
         } else {
             refused++;
-            ASSERT_EQ(p.status, host::EXIT_USAGE) << p.err;
+            ASSERT_EQ(p.status, runner::EXIT_USAGE) << p.err;
             ASSERT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err.substr(0, 400);
             ASSERT_EQ(p.err.back(), '\n');
             ASSERT_LT(p.err.size(), 600u) << p.err.substr(0, 600);
@@ -148,25 +148,25 @@ TEST(Options, TakenOrRefusedAsMeant) {
         {{"--window", "--scale=16"}, -1, ""},
         {{"--headless", "--time", "5"}, -1, ""},
         {{"--headless", "--timeout", "0.5"}, -1, ""},
-        {{"--headless", "--timeout", "0x10"}, host::EXIT_USAGE, "not '0x10'"},
-        {{"--headless", "--timeout", "1e9"}, host::EXIT_USAGE, "not '1e9'"},
-        {{"--headless", "--trace-from", "0x1", "--trace", "t"}, host::EXIT_USAGE, "not '0x1'"},
-        {{"--t", "5"}, host::EXIT_USAGE, "ambiguous option '--t': it could be --timeout, --trace"},
-        {{"--no-"}, host::EXIT_USAGE, "ambiguous option '--no-': it could be --no-mouse, --no-check"},
+        {{"--headless", "--timeout", "0x10"}, runner::EXIT_USAGE, "not '0x10'"},
+        {{"--headless", "--timeout", "1e9"}, runner::EXIT_USAGE, "not '1e9'"},
+        {{"--headless", "--trace-from", "0x1", "--trace", "t"}, runner::EXIT_USAGE, "not '0x1'"},
+        {{"--t", "5"}, runner::EXIT_USAGE, "ambiguous option '--t': it could be --timeout, --trace"},
+        {{"--no-"}, runner::EXIT_USAGE, "ambiguous option '--no-': it could be --no-mouse, --no-check"},
         {{"-hx"}, 0, ""},
-        {{"-x"}, host::EXIT_USAGE, "unknown option '-x'"},
-        {{"--window", "--scale", "0"}, host::EXIT_USAGE, "from 1 to 16"},
+        {{"-x"}, runner::EXIT_USAGE, "unknown option '-x'"},
+        {{"--window", "--scale", "0"}, runner::EXIT_USAGE, "from 1 to 16"},
         {{"--headless", "--script", "s"}, -1, ""},
         {{"--headless", "--mouse", "m"}, -1, ""},
         {{"--headless", "--scr", "s", "--mute"}, -1, ""},
-        {{"--m", "x"}, host::EXIT_USAGE, "ambiguous option '--m': it could be --mouse, --mute"},
-        {{"--d", "x"}, host::EXIT_USAGE, "ambiguous option '--d': it could be --dir, --date"},
+        {{"--m", "x"}, runner::EXIT_USAGE, "ambiguous option '--m': it could be --mouse, --mute"},
+        {{"--d", "x"}, runner::EXIT_USAGE, "ambiguous option '--d': it could be --dir, --date"},
         {{"--headless", "--date", "2099-12-31 23:59"}, -1, ""},
-        {{"--window", "--script", "s"}, host::EXIT_USAGE, "--script is for --headless runs"},
-        {{"--window", "--mouse", "m"}, host::EXIT_USAGE, "--mouse is for --headless runs"},
-        {{"--headless", "--mouse", ""}, host::EXIT_USAGE, "--mouse needs a file name"},
-        {{"--headless", "--trace", "t", "--script", "t"}, host::EXIT_USAGE, "--trace and --script name the same file"},
-        {{"--headless", "--trace", "t", "--mouse", "t"}, host::EXIT_USAGE, "--trace and --mouse name the same file"},
+        {{"--window", "--script", "s"}, runner::EXIT_USAGE, "--script is for --headless runs"},
+        {{"--window", "--mouse", "m"}, runner::EXIT_USAGE, "--mouse is for --headless runs"},
+        {{"--headless", "--mouse", ""}, runner::EXIT_USAGE, "--mouse needs a file name"},
+        {{"--headless", "--trace", "t", "--script", "t"}, runner::EXIT_USAGE, "--trace and --script name the same file"},
+        {{"--headless", "--trace", "t", "--mouse", "t"}, runner::EXIT_USAGE, "--trace and --mouse name the same file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));

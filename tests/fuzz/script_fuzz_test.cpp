@@ -22,7 +22,7 @@
 namespace {
 
 const char *const seeds[] = {
-    host::demo_script,
+    runner::demo_script,
     "0 move 0 0\n0.5 press left+right+middle\n0.5 release middle # one of three\n1 snapshot a-b_C9\n",
     "\n# nothing but comments\n   \t\n",
     "1.000000001 move -32768 32767\r\n2 release left\r\n",
@@ -70,18 +70,18 @@ std::string mutate(std::string s, uint32_t seed) {
 
 // The rules a parsed script keeps, or the reason it was refused.
 void check(const std::string &text, uint32_t k) {
-    host::Script script;
+    runner::Script script;
     std::string error;
     size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    if (host::parse_script(text, "in.mouse", script, error)) {
+    if (runner::parse_script(text, "in.mouse", script, error)) {
         uint64_t last = 0;
         std::set<std::string> names;
-        for (const host::ScriptEvent &e : script.events) {
+        for (const runner::ScriptEvent &e : script.events) {
             ASSERT_GE(e.ns, last) << "case " << k;
             last = e.ns;
             ASSERT_GE(e.line, 1) << "case " << k;
             ASSERT_LE(static_cast<size_t>(e.line), lines) << "case " << k;
-            if (e.action == host::Action::Snapshot) {
+            if (e.action == runner::Action::Snapshot) {
                 ASSERT_TRUE(names.insert(e.name).second) << "case " << k;
                 ASSERT_FALSE(e.name.empty());
                 ASSERT_EQ(e.name.find_first_not_of(
@@ -89,13 +89,13 @@ void check(const std::string &text, uint32_t k) {
                           std::string::npos)
                     << "case " << k;
             }
-            if (e.action == host::Action::Press || e.action == host::Action::Release) {
+            if (e.action == runner::Action::Press || e.action == runner::Action::Release) {
                 ASSERT_TRUE(e.buttons >= 1 && e.buttons <= 7) << "case " << k;
             }
-            if (e.action == host::Action::Key || e.action == host::Action::KeyDown ||
-                e.action == host::Action::KeyUp) {
+            if (e.action == runner::Action::Key || e.action == runner::Action::KeyDown ||
+                e.action == runner::Action::KeyUp) {
                 ASSERT_NE(e.key, 0) << "case " << k;
-                ASSERT_EQ(e.key, host::key_by_name(e.name)) << "case " << k;
+                ASSERT_EQ(e.key, runner::key_by_name(e.name)) << "case " << k;
             }
         }
         return;
@@ -124,9 +124,9 @@ TEST(ScriptFuzz, MutatedScriptsParseOrAreRefusedWithTheirLine) {
         check(text, k);
         if (HasFatalFailure())
             return;
-        host::Script s;
+        runner::Script s;
         std::string e;
-        parsed += host::parse_script(text, "in.mouse", s, e);
+        parsed += runner::parse_script(text, "in.mouse", s, e);
     }
     std::printf("[          ] %u cases, %d parsed, the rest refused\n", n, parsed);
 }

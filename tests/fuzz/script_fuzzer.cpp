@@ -7,10 +7,10 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    host::Script script;
+    runner::Script script;
     std::string error;
     std::string text(reinterpret_cast<const char *>(data), size);
-    if (!host::parse_script(text, "in.mouse", script, error) && error.rfind("in.mouse:", 0) != 0)
+    if (!runner::parse_script(text, "in.mouse", script, error) && error.rfind("in.mouse:", 0) != 0)
         std::abort();
     return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace host {
+namespace test {
 namespace {
 
 // Pixel (x, y) of the page at page: plane x & 3, offset y * 80 + x / 4 + page,
@@ -180,4 +180,4 @@ TEST_F(Planar, XbarEmptyChangesNothingButBitMask) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

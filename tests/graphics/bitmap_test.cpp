@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace test {
 namespace {
 
 class Bitmaps : public Planar {
@@ -34,7 +34,7 @@ std::vector<uint8_t> area() {
     std::vector<uint8_t> a;
     for (int16_t y = 0; y < 60; y++)
         for (int16_t x = 0; x < 80; x++)
-            a.push_back(Machine::pixel(x, y));
+            a.push_back(TestPc::pixel(x, y));
     return a;
 }
 
@@ -275,9 +275,9 @@ TEST_F(Bitmaps, StoredSpriteEveryAlignment) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test
 
-namespace host {
+namespace test {
 namespace {
 
 // What the routines that write video memory leave in the adapter, as their
@@ -345,9 +345,9 @@ TEST_F(Bitmaps, RoutinesLeaveRegisterState) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test
 
-namespace host {
+namespace test {
 namespace {
 
 // The exact accesses of the stored sprite's two routines, for a 5x2
@@ -409,9 +409,9 @@ TEST_F(Bitmaps, CopyUnalignedAccessSequence) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test
 
-namespace host {
+namespace test {
 namespace {
 
 // xgetbitmap of bitmaps narrower than four and a little wider: one Read Map
@@ -503,4 +503,4 @@ TEST_F(Bitmaps, CopyUnalignedRunsOf64) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -8,7 +8,7 @@
 #include <stdint.h>
 #include <vector>
 
-namespace host {
+namespace test {
 
 // A bitmap of its own storage, pixel (c, r) set by value(c, r), padding
 // bytes 0xEE.
@@ -29,6 +29,6 @@ struct TestBitmap {
     }
 };
 
-} // namespace host
+} // namespace test
 
 #endif

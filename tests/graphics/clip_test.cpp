@@ -9,7 +9,7 @@
 #include <cstring>
 #include <random>
 
-namespace host {
+namespace test {
 namespace {
 
 // The planar mode, the clipping rectangle at its default.
@@ -40,9 +40,9 @@ struct Plot {
 // on along the major axis and at most one across, told apart by the plane
 // written and the offset that xputpix computes.
 std::vector<Plot> xline_plots(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t page) {
-    Machine::clear_trace();
+    TestPc::clear_trace();
     xline(x1, y1, x2, y2, page, 7);
-    const auto &ev = Machine::events();
+    const auto &ev = TestPc::events();
     int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
     bool xmajor = dx > dy;
     bool fromfirst = (xmajor ? dx : dy) != 0 && !(xmajor ? x1 > x2 : y1 > y2);
@@ -82,12 +82,12 @@ std::vector<Plot> xline_plots(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ui
             want.push_back({p.mask.op, 0, p.mask.addr, p.mask.value});
             want.push_back({p.store.op, p.store.seg, p.store.addr, p.store.value});
         }
-    std::vector<uint8_t> before = Machine::planes();
+    std::vector<uint8_t> before = TestPc::planes();
     xsetclip(r.x1, r.y1, r.x2, r.y2);
-    Machine::clear_trace();
+    TestPc::clear_trace();
     xclipline(x1, y1, x2, y2, page, 7);
     xsetclip(0, 0, 320, 240);
-    auto result = accesses_are(Machine::events(), want);
+    auto result = accesses_are(TestPc::events(), want);
     if (result)
         result = changed_only_inside(before, r, page);
     if (!result)
@@ -305,4 +305,4 @@ TEST_F(Clipped, XcliptextPartialGlyphAccesses) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -50,7 +50,7 @@ uint16_t recorded_mrightpressed();
 uint16_t recorded_mleftpressed() { return recorded('L', mleftpressed); }
 uint16_t recorded_mrightpressed() { return recorded('R', mrightpressed); }
 
-namespace host {
+namespace test {
 namespace {
 
 constexpr uint64_t ms = 1'000'000;
@@ -251,4 +251,4 @@ TEST(DemoMousePhase, QueriesInOrderThenTheTakeDown) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -7,7 +7,7 @@
 
 #include "platform/sim/scanout.h"
 
-namespace host {
+namespace test {
 namespace {
 
 constexpr uint8_t RETRACE = 0x08, DISPLAY_OFF = 0x01;
@@ -45,9 +45,9 @@ size_t after_reads(const std::vector<sim::Access> &ev, size_t from) {
 // The frame's length in virtual time, from two retrace beginnings.
 uint64_t frame_ns() {
     xwaitretrace();
-    uint64_t t0 = Machine::events().back().time;
+    uint64_t t0 = TestPc::events().back().time;
     xwaitretrace();
-    return Machine::events().back().time - t0;
+    return TestPc::events().back().time - t0;
 }
 
 TEST_F(Planar, XwaitretraceReturnsAtTheRetracesBeginning) {
@@ -158,4 +158,4 @@ TEST_F(Planar, XfadepaletteAStepARetrace) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

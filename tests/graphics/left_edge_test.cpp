@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace test {
 namespace {
 
 class LeftEdge : public Planar {
@@ -34,7 +34,7 @@ class LeftEdge : public Planar {
 // The planes after the call, where they differ from want: the first few
 // pixels of the rows and columns looked at, by coordinates.
 ::testing::AssertionResult planes_are(const std::vector<uint8_t> &want, int x1, int y1, int x2, int y2) {
-    std::vector<uint8_t> got = Machine::planes();
+    std::vector<uint8_t> got = TestPc::planes();
     if (got == want)
         return ::testing::AssertionSuccess();
     auto r = ::testing::AssertionFailure();
@@ -266,4 +266,4 @@ TEST_F(LeftEdge, BitmapsAtTheEndsOfTheRange) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

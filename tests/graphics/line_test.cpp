@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-namespace host {
+namespace test {
 namespace {
 
 std::vector<Pt> line_pixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
@@ -143,4 +143,4 @@ TEST_F(Planar, RandomLinesAreMidpointLines) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

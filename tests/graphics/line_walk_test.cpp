@@ -6,7 +6,7 @@
 
 #include <random>
 
-namespace host {
+namespace test {
 namespace {
 
 struct Walked {
@@ -99,4 +99,4 @@ TEST_F(Planar, LineWalkIsThePixelByPixelWalk) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace host {
+namespace test {
 namespace {
 
 // The mode's CRT Controller settings, (index, value), in the order they go out.
@@ -15,7 +15,7 @@ constexpr uint8_t crtc_settings[10][2] = {
     {0x12, 0xDF}, {0x14, 0x00}, {0x15, 0xE7}, {0x16, 0x06}, {0x17, 0xE3},
 };
 
-TEST_F(Machine, SetmodexAccessSequence) {
+TEST_F(TestPc, SetmodexAccessSequence) {
     clear_trace();
     setmodex();
     std::vector<Expect> want = {
@@ -58,7 +58,7 @@ TEST_F(Planar, SetmodexLeavesModeRegisters) {
 // setmodex itself clears every offset of all four planes, whatever was
 // there: before the call, and also written between the BIOS mode set and
 // the clear (delivered as an interrupt right after INT 0x10 returns).
-TEST_F(Machine, SetmodexClearsAllFourPlanesAtEveryOffset) {
+TEST_F(TestPc, SetmodexClearsAllFourPlanesAtEveryOffset) {
     for (bool after_bios : {false, true}) {
         SCOPED_TRACE(after_bios ? "scribbled after the mode set" : "scribbled before");
         scribble_planes();
@@ -105,4 +105,4 @@ TEST_F(Planar, ChgcolorSetsOneEntry) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace host {
+namespace test {
 namespace {
 
 TEST_F(Planar, XsetpaletteOneIndexWriteABlock) {
@@ -100,4 +100,4 @@ TEST_F(Planar, XfadepaletteEveryStepExact) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -6,7 +6,7 @@
 
 #include <random>
 
-namespace host {
+namespace test {
 namespace {
 
 class Random : public Planar {
@@ -166,4 +166,4 @@ TEST_F(Random, TextxyOnRandomBytes) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

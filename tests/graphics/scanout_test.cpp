@@ -12,10 +12,10 @@
 
 int demo_main();
 
-namespace host {
+namespace test {
 namespace {
 
-TEST_F(Machine, Mode13AloneShows320x200) {
+TEST_F(TestPc, Mode13AloneShows320x200) {
     bios_mode(0x13);
     struct Case {
         int x, y;
@@ -263,4 +263,4 @@ TEST_F(Demo, DrawingPhasePictureHash) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace host {
+namespace test {
 namespace {
 
 // What the adapter holds before each call; a routine that does not touch a
@@ -58,4 +58,4 @@ TEST_F(Planar, RoutinesLeaveRegisterState) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace host {
+namespace test {
 namespace {
 
 // A font table of the test's own at 2000:0000, vector 0x43 pointed at it.
@@ -198,4 +198,4 @@ TEST_F(Planar, TextxyWithNothingToDrawWritesNothing) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -7,7 +7,7 @@
 
 #include "platform/sim/scanout.h"
 
-namespace host {
+namespace test {
 namespace {
 
 class View : public Planar {
@@ -207,4 +207,4 @@ TEST_F(View, XsplitscreenShows) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

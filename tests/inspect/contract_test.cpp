@@ -31,7 +31,7 @@ using diag::warnings;
 
 struct Breach {
     const char *program;
-    host::ProgramEntry entry;
+    runner::ProgramEntry entry;
     std::vector<std::vector<std::string>> warned;  // the parts of each warning line, in order
 };
 
@@ -99,7 +99,7 @@ TEST(Contract, StrictStopsAtTheFirstNoCheckSaysNothing) {
     for (const Breach &b : breaches) {
         SCOPED_TRACE(b.program);
         Outcome strict = run(b.program, b.entry, {"--strict"});
-        EXPECT_EQ(strict.status, host::EXIT_STRICT) << strict.err;
+        EXPECT_EQ(strict.status, runner::EXIT_STRICT) << strict.err;
         std::vector<std::string> w = warnings(strict.err);
         ASSERT_EQ(w.size(), 1u) << strict.err;
         EXPECT_TRUE(has_parts(w[0], b.warned[0]));
@@ -107,7 +107,7 @@ TEST(Contract, StrictStopsAtTheFirstNoCheckSaysNothing) {
         EXPECT_EQ(unchecked.status, 0) << unchecked.err;
         EXPECT_TRUE(warnings(unchecked.err).empty()) << unchecked.err;
     }
-    EXPECT_EQ(host::EXIT_STRICT, 127);
+    EXPECT_EQ(runner::EXIT_STRICT, 127);
 }
 
 // Stopped by --strict, the trace ends with the access that was the fault.
@@ -115,7 +115,7 @@ TEST(Contract, StrictTraceEndsAtTheFault) {
     Outcome first = run("pokes", diag::pokes_while_shown, {});
     std::string trace = (first.dir.parent_path() / "trace.txt").string();
     Outcome r = run("pokes", diag::pokes_while_shown, {"--strict", "--trace", trace});
-    EXPECT_EQ(r.status, host::EXIT_STRICT) << r.err;
+    EXPECT_EQ(r.status, runner::EXIT_STRICT) << r.err;
     std::string t = diag::slurp(trace);
     ASSERT_GT(t.size(), 1u);
     std::string last = t.substr(t.rfind('\n', t.size() - 2) + 1);
@@ -127,7 +127,7 @@ TEST(Contract, StrictTraceEndsAtTheFault) {
 TEST(Contract, KeptByTheDemoTheExamplesAndAProgramThatHides) {
     const struct {
         const char *name;
-        host::ProgramEntry entry;  // or the executable:
+        runner::ProgramEntry entry;  // or the executable:
         const char *binary;
         const char *script;
     } programs[] = {{"keeps", diag::keeps_the_contract, nullptr, two_moves},
@@ -157,12 +157,12 @@ TEST(Contract, KeptByTheDosTestPrograms) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             alarm(120);  // a program that never ends fails the test, it does not hang it
-            host::reset_program_state();
+            test::reset_program_state();
             sim::power_on();
             sim::Machine &bus = sim::pc();
             bus.trace.recording = false;
             bus.output = [](const char *, size_t) {};
-            host::Checker checker(bus, host::program_symbols(), [&p](host::Fault, const std::string &line) {
+            inspect::Checker checker(bus, inspect::program_symbols(), [&p](inspect::Fault, const std::string &line) {
                 std::fprintf(stderr, "%s: warning: %s\n", p.name, line.c_str());
             });
             bus.trace.observers.push_back(&checker);

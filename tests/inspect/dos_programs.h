@@ -1,7 +1,7 @@
 // The DOS test programs' entries on the virtual PC, every one that tests/dos
 // lists (the table is made by the build).
-#ifndef TESTS_DIAG_DOS_PROGRAMS_H
-#define TESTS_DIAG_DOS_PROGRAMS_H
+#ifndef TESTS_INSPECT_DOS_PROGRAMS_H
+#define TESTS_INSPECT_DOS_PROGRAMS_H
 
 struct DosTestProgram {
     const char *name;

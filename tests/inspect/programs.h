@@ -1,8 +1,8 @@
 // Small programs for the trace and the contract checker, compiled as
 // program code (instrumented like the libraries): each known by what it
 // does, most of them breaking one rule of the mouse library's contract.
-#ifndef TESTS_DIAG_PROGRAMS_H
-#define TESTS_DIAG_PROGRAMS_H
+#ifndef TESTS_INSPECT_PROGRAMS_H
+#define TESTS_INSPECT_PROGRAMS_H
 
 #include <stdint.h>
 

@@ -47,17 +47,17 @@ std::string quoted(const std::string &s) {
 
 } // namespace
 
-Outcome run(const std::string &name, host::ProgramEntry entry, const std::vector<std::string> &args,
+Outcome run(const std::string &name, runner::ProgramEntry entry, const std::vector<std::string> &args,
             const char *script) {
     Outcome r;
     std::vector<std::string> all = command(r, name, args, script);
-    host::reset_program_state();
+    test::reset_program_state();
     std::vector<char *> argv;
     for (std::string &a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     ::testing::internal::CaptureStderr();
-    r.status = host::run_program(name.c_str(), entry, static_cast<int>(all.size()), argv.data());
+    r.status = runner::run_program(name.c_str(), entry, static_cast<int>(all.size()), argv.data());
     r.err = ::testing::internal::GetCapturedStderr();
     return r;
 }

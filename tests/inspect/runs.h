@@ -1,7 +1,7 @@
 // Runs of a program through the runner in this process, headless, with
 // what they wrote to standard error and into their folder.
-#ifndef TESTS_DIAG_RUNS_H
-#define TESTS_DIAG_RUNS_H
+#ifndef TESTS_INSPECT_RUNS_H
+#define TESTS_INSPECT_RUNS_H
 
 #include "runner/runner.h"
 
@@ -23,7 +23,7 @@ extern const char *const two_moves;
 // name --headless --out DIR [--mouse SCRIPT --timeout 5] ARGS...; without
 // a script, the built-in one. Each run in a fresh folder of its own, the
 // libraries' state as a new process has it.
-Outcome run(const std::string &name, host::ProgramEntry entry, const std::vector<std::string> &args,
+Outcome run(const std::string &name, runner::ProgramEntry entry, const std::vector<std::string> &args,
             const char *script = two_moves);
 
 // The same for a program of its own executable (the demo, the example),

@@ -52,10 +52,10 @@ std::string hex2(unsigned v) {
     return b;
 }
 
-host::Picture read_png(const fs::path &path) {
-    host::Picture p;
+hostio::Picture read_png(const fs::path &path) {
+    hostio::Picture p;
     std::string error;
-    if (!host::read_png(path, p, error))
+    if (!hostio::read_png(path, p, error))
         ADD_FAILURE() << error;
     return p;
 }
@@ -63,7 +63,7 @@ host::Picture read_png(const fs::path &path) {
 // Every register of every block, the DAC and the mouse driver, by name,
 // as the machine holds them (each set to a value of its own first).
 TEST(MachineState, EveryRegisterByNameAndValue) {
-    host::reset_program_state();
+    test::reset_program_state();
     sim::power_on();
     setmodex();
     sim::Vga &v = sim::pc().vga;
@@ -79,7 +79,7 @@ TEST(MachineState, EveryRegisterByNameAndValue) {
     sim::MouseDriver &m = sim::pc().mouse;
     m.x = 17, m.y = -3, m.min_x = 1, m.max_x = 300, m.mask = 0x2B, m.handler = {0xF000, 0xE004};
 
-    std::map<std::string, std::string> s = parse_state(host::machine_state(sim::pc()));
+    std::map<std::string, std::string> s = parse_state(inspect::machine_state(sim::pc()));
     std::map<std::string, std::string> want = {
         {"Misc Output", "E7"},          {"SEQ 02 Map Mask", "12"},         {"SEQ 04 Memory Mode", "14"},
         {"GC 08 Bit Mask", "28"},       {"GC 05 Graphics Mode", "25"},     {"CRTC 13 Offset", "53"},
@@ -111,11 +111,11 @@ TEST(MachineState, EveryRegisterByNameAndValue) {
 
 // The planes picture: each byte of each plane one pixel in its DAC colour
 // where the layout puts it; each row's bar marks it.
-::testing::AssertionResult planes_show(const host::Picture &p, const sim::Vga &v) {
-    using L = host::PlanesLayout;
+::testing::AssertionResult planes_show(const hostio::Picture &p, const sim::Vga &v) {
+    using L = inspect::PlanesLayout;
     if (p.width != L::width || p.height != L::height)
         return ::testing::AssertionFailure() << p.width << "x" << p.height;
-    std::vector<bool> shown = host::displayed_offsets(v);
+    std::vector<bool> shown = inspect::displayed_offsets(v);
     int wrong = 0;
     for (int plane = 0; plane < 4; plane++)
         for (uint32_t off = 0; off < 65536; off++) {
@@ -130,7 +130,7 @@ TEST(MachineState, EveryRegisterByNameAndValue) {
             bool page = false, mouse = r == 0xFF9B / 80 || r == 0xFFB6 / 80;
             for (int k = 0; k < 80 && r * 80 + k < 65536; k++)
                 page = page || shown[r * 80 + k];
-            const uint8_t *mark = mouse ? host::mark_mouse : page ? host::mark_page : host::mark_offscreen;
+            const uint8_t *mark = mouse ? inspect::mark_mouse : page ? inspect::mark_page : inspect::mark_offscreen;
             if (!std::equal(mark, mark + 3, p.at(L::bar_x(plane), L::top + r)) && wrong++ < 6)
                 ADD_FAILURE() << "bar of plane " << plane << " row " << r;
         }
@@ -147,13 +147,13 @@ TEST(PlanesPicture, EveryByteAndTheMarks) {
     for (uint16_t start : {0, 80 * 240, 1234}) {  // a second page; an odd start address
         v.crtc[0x0C] = static_cast<uint8_t>(start >> 8);
         v.crtc[0x0D] = static_cast<uint8_t>(start);
-        std::vector<bool> shown = host::displayed_offsets(v);
+        std::vector<bool> shown = inspect::displayed_offsets(v);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), true), 80 * 240) << start;
         EXPECT_TRUE(shown[start] && shown[start + 80 * 240 - 1] && !shown[start + 80 * 240]) << start;
-        EXPECT_TRUE(planes_show(host::planes_picture(sim::pc()), v)) << start;
+        EXPECT_TRUE(planes_show(inspect::planes_picture(sim::pc()), v)) << start;
     }
     sim::power_on();  // text mode: no page of the planes shown as pixels
-    std::vector<bool> shown = host::displayed_offsets(sim::pc().vga);
+    std::vector<bool> shown = inspect::displayed_offsets(sim::pc().vga);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), true), 0);
 }
 
@@ -191,7 +191,7 @@ TEST(PlanesPicture, DisplayedOffsetsAroundTheSplit) {
             want[static_cast<uint16_t>(c.start + o)] = true;
         for (int o = 0; o < (240 - c.split) * 80; o++)
             want[static_cast<size_t>(o)] = true;
-        std::vector<bool> shown = host::displayed_offsets(v);
+        std::vector<bool> shown = inspect::displayed_offsets(v);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), true), std::count(want.begin(), want.end(), true))
             << "split " << c.split << " start " << c.start;
         EXPECT_TRUE(shown == want) << "split " << c.split << " start " << c.start;
@@ -217,8 +217,8 @@ TEST(DemoSnapshot, StateAndPlanesOfTheShownCursor) {
 
     // the planes picture against the snapshot's frame: the displayed page
     // pixel for pixel, CURSCOLOR in the cursor's colour in every plane
-    using L = host::PlanesLayout;
-    host::Picture planes = read_png(r.dir / "shape-1.planes.png"), frame = read_png(r.dir / "shape-1.png");
+    using L = inspect::PlanesLayout;
+    hostio::Picture planes = read_png(r.dir / "shape-1.planes.png"), frame = read_png(r.dir / "shape-1.png");
     ASSERT_EQ(planes.width, L::width);
     ASSERT_EQ(frame.width, 320);
     int wrong = 0;
@@ -231,8 +231,8 @@ TEST(DemoSnapshot, StateAndPlanesOfTheShownCursor) {
         }
         const uint8_t *c = planes.at(L::x(plane, CURSCOLOR), L::y(CURSCOLOR));
         EXPECT_EQ(c[0], 0xAA);
-        EXPECT_TRUE(std::equal(host::mark_page, host::mark_page + 3, planes.at(L::bar_x(plane), L::top)));
-        EXPECT_TRUE(std::equal(host::mark_mouse, host::mark_mouse + 3,
+        EXPECT_TRUE(std::equal(inspect::mark_page, inspect::mark_page + 3, planes.at(L::bar_x(plane), L::top)));
+        EXPECT_TRUE(std::equal(inspect::mark_mouse, inspect::mark_mouse + 3,
                                planes.at(L::bar_x(plane), L::y(SAVEAREA))));
     }
     EXPECT_EQ(wrong, 0);

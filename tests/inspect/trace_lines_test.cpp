@@ -46,7 +46,7 @@ Fields split(const std::string &line) {
 class Traced : public ::testing::Test {
   protected:
     void SetUp() override {
-        host::reset_program_state();
+        test::reset_program_state();
         sim::power_on();
         setmodex();
         path_ = fs::temp_directory_path() /
@@ -58,8 +58,8 @@ class Traced : public ::testing::Test {
         writer_.reset();
         fs::remove(path_);
     }
-    void start(const host::TraceFilter &filter = {}) {
-        writer_.emplace(filter, host::program_symbols());
+    void start(const inspect::TraceFilter &filter = {}) {
+        writer_.emplace(filter, inspect::program_symbols());
         std::string error;
         ASSERT_TRUE(writer_->open(path_, error)) << error;
         sim::pc().trace.observers.push_back(&*writer_);
@@ -76,7 +76,7 @@ class Traced : public ::testing::Test {
         return all;
     }
     fs::path path_;
-    std::optional<host::TraceWriter> writer_;
+    std::optional<inspect::TraceWriter> writer_;
 };
 
 // Each call's lines: operation, where, value, register, function; the
@@ -219,11 +219,11 @@ TEST(TraceCalls, ALongChainIsBounded) {
     void (*const functions[])() = {diag::plots_itself, diag::waits};
     for (uint32_t i = 0; i < 40; i++)
         stack.fn[stack.depth++] = reinterpret_cast<const void *>(functions[i % 2]);
-    std::string chain = host::call_chain(stack, false, host::program_symbols());
+    std::string chain = inspect::call_chain(stack, false, inspect::program_symbols());
     EXPECT_TRUE(chain.starts_with("diag::plots_itself > diag::waits > ")) << chain;
     EXPECT_TRUE(chain.ends_with(" > diag::plots_itself > diag::waits")) << chain;
     EXPECT_NE(chain.find(" > ... > "), std::string::npos) << chain;
-    EXPECT_EQ(std::count(chain.begin(), chain.end(), '>'), host::max_calls - 1) << chain;
+    EXPECT_EQ(std::count(chain.begin(), chain.end(), '>'), inspect::max_calls - 1) << chain;
 }
 
 // --trace-only and the time window: only the accesses asked for.
@@ -242,9 +242,9 @@ TEST_F(Traced, FiltersKeepWhatTheyName) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kinds);
-        host::TraceFilter filter;
+        inspect::TraceFilter filter;
         std::string error;
-        ASSERT_TRUE(host::parse_trace_kinds(c.kinds, filter.kinds, error)) << error;
+        ASSERT_TRUE(inspect::parse_trace_kinds(c.kinds, filter.kinds, error)) << error;
         start(filter);
         xputpix(1, 1, 0, 2);
         inportb(0x3DA);
@@ -259,7 +259,7 @@ TEST_F(Traced, FiltersKeepWhatTheyName) {
             ops.insert(f[1]);
         EXPECT_EQ(ops, c.ops);
     }
-    host::TraceFilter window;
+    inspect::TraceFilter window;
     window.from_ns = sim::pc().clock.ns + 3000;
     window.until_ns = window.from_ns + 4000;
     start(window);
@@ -278,7 +278,7 @@ TEST(TraceKinds, BadListsAreRefused) {
     for (const char *bad : {"", "port", "ports,", ",ports", "ports,,int", "PORTS"}) {
         unsigned kinds;
         std::string error;
-        EXPECT_FALSE(host::parse_trace_kinds(bad, kinds, error)) << bad;
+        EXPECT_FALSE(inspect::parse_trace_kinds(bad, kinds, error)) << bad;
         EXPECT_NE(error.find("--trace-only"), std::string::npos) << error;
     }
 }
@@ -298,13 +298,13 @@ TEST(Symbols, NamesAsTheSourceWritesThem) {
         {"main", "main"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(host::short_name(c.demangled), c.shown) << c.demangled;
+        EXPECT_EQ(inspect::short_name(c.demangled), c.shown) << c.demangled;
 }
 
 // The executable's own symbols, static functions included; the entry's
 // alias; no function for an access outside the program's code.
 TEST(Symbols, FunctionsOfThisProgram) {
-    host::Symbols s;
+    inspect::Symbols s;
     std::string error;
     ASSERT_TRUE(s.load(error)) << error;
     EXPECT_EQ(s.name(reinterpret_cast<const void *>(&xbar)), "xbar");

@@ -7,13 +7,13 @@
 
 #include <vector>
 
-namespace host {
+namespace test {
 
 namespace {
 
 constexpr uint16_t E0 = sim::KEY_EXTENDED;
 
-class KeyLib : public Machine {
+class KeyLib : public TestPc {
   protected:
     void TearDown() override { keyremove(); }
     static void key(uint16_t code, bool down) {
@@ -118,4 +118,4 @@ TEST_F(KeyLib, SoundAndNoSound) {
 
 } // namespace
 
-} // namespace host
+} // namespace test

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace host {
+namespace test {
 
 Planes with_cursor(const Planes &picture, const CursShape &shape, int hotx, int hoty, int x, int y,
                    uint8_t color) {
@@ -54,4 +54,4 @@ void MouseScreen::SetUp() {
     clear_trace();
 }
 
-} // namespace host
+} // namespace test

@@ -1,8 +1,8 @@
 // What the mouse tests share: the planar mode with a picture in every
 // byte of video memory, the mouse set up over it, and the screen the
 // cursor should leave, computed from the picture and the shape.
-#ifndef TESTS_HOST_CURSOR_SCREEN_H
-#define TESTS_HOST_CURSOR_SCREEN_H
+#ifndef TESTS_MOUSE_CURSOR_SCREEN_H
+#define TESTS_MOUSE_CURSOR_SCREEN_H
 
 #include "tests/support/machine.h"
 #include "mouse/mouse.h"
@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-namespace host {
+namespace test {
 
 constexpr uint8_t CURSOR_COLOR = 7;
 
@@ -48,6 +48,6 @@ class MouseScreen : public Planar {
     Planes picture;
 };
 
-} // namespace host
+} // namespace test
 
 #endif

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace host {
+namespace test {
 namespace {
 
 // Screen offsets the last save copied into SAVEAREA, in order: each save
@@ -333,4 +333,4 @@ TEST_F(Planar, NoDriverNoCursor) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -17,7 +17,7 @@
 #include <memory>
 #include <random>
 
-namespace host {
+namespace test {
 namespace {
 
 class Interleaving : public MouseScreen {
@@ -175,4 +175,4 @@ TEST_F(Interleaving, AFloodOfEvents) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace host {
+namespace test {
 namespace {
 
 uint16_t driver_calls() {
@@ -303,4 +303,4 @@ TEST_F(Planar, DebounceWaitAtTheCountsTurns) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -79,12 +79,12 @@ Outcome demo(const std::string &name, const char *script, const std::string &arg
     return headless(MODEX_DEMO, name, script, args);
 }
 
-using host::Picture;
+using hostio::Picture;
 
 Picture read_png(const fs::path &path) {
     Picture p;
     std::string error;
-    if (!host::read_png(path, p, error))
+    if (!hostio::read_png(path, p, error))
         ADD_FAILURE() << error;
     return p;
 }
@@ -278,10 +278,10 @@ TEST(Headless, BadScriptsAreRefusedBeforeTheRun) {
         {"1 press left\n2 move 1 2 #" + std::string(5000, 'c') + "\n", "2: a line longer than 4096 bytes"},
     };
     for (const BadScript &c : cases) {
-        host::Script s;
+        runner::Script s;
         std::string error;
-        EXPECT_FALSE(host::parse_script(c.script, "S", s, error)) << host::excerpt(c.script);
-        EXPECT_EQ(error.rfind(std::string("S:") + c.error, 0), 0u) << host::excerpt(c.script) << " gave: " << error;
+        EXPECT_FALSE(runner::parse_script(c.script, "S", s, error)) << hostio::excerpt(c.script);
+        EXPECT_EQ(error.rfind(std::string("S:") + c.error, 0), 0u) << hostio::excerpt(c.script) << " gave: " << error;
     }
     Outcome r = demo("bad", "4 move 1 2\n5 sqeak\n");
     EXPECT_EQ(r.status, 125);
@@ -292,9 +292,9 @@ TEST(Headless, BadScriptsAreRefusedBeforeTheRun) {
 
 // What a good script means: times to the nanosecond, buttons as bits.
 TEST(Headless, ScriptsParse) {
-    host::Script s;
+    runner::Script s;
     std::string error;
-    ASSERT_TRUE(host::parse_script("  0 move -5 300 # off the screen\n4.25 press left+middle\n"
+    ASSERT_TRUE(runner::parse_script("  0 move -5 300 # off the screen\n4.25 press left+middle\n"
                                    "4.25 release middle\t\n10.000000001 snapshot a_B-9\n",
                                    "S", s, error))
         << error;
@@ -304,36 +304,36 @@ TEST(Headless, ScriptsParse) {
     EXPECT_EQ(s.events[0].y, 300);
     EXPECT_EQ(s.events[1].ns, 4'250'000'000u);
     EXPECT_EQ(s.events[1].buttons, sim::MOUSE_LEFT | sim::MOUSE_MIDDLE);
-    EXPECT_EQ(s.events[2].action, host::Action::Release);
+    EXPECT_EQ(s.events[2].action, runner::Action::Release);
     EXPECT_EQ(s.events[3].ns, 10'000'000'001u);
     EXPECT_EQ(s.events[3].name, "a_B-9");
     EXPECT_EQ(s.events[3].line, 4);
-    host::Script d;
-    EXPECT_TRUE(host::parse_script(host::demo_script, "default", d, error)) << error;
+    runner::Script d;
+    EXPECT_TRUE(runner::parse_script(runner::demo_script, "default", d, error)) << error;
 
     // keys by their X keysym names, as set 1 make codes (0xE0 prefix: 0xE0xx)
     const struct {
         const char *line;
-        host::Action action;
+        runner::Action action;
         uint16_t key;
     } keys[] = {
-        {"1 key a", host::Action::Key, 0x1E},          {"1 keydown Shift_L", host::Action::KeyDown, 0x2A},
-        {"1 keyup Shift_R", host::Action::KeyUp, 0x36}, {"1 key Return", host::Action::Key, 0x1C},
-        {"1 key Escape", host::Action::Key, 0x01},     {"1 key space", host::Action::Key, 0x39},
-        {"1 key BackSpace", host::Action::Key, 0x0E},  {"1 key Tab", host::Action::Key, 0x0F},
-        {"1 key 1", host::Action::Key, 0x02},          {"1 key 0", host::Action::Key, 0x0B},
-        {"1 key F1", host::Action::Key, 0x3B},         {"1 key F10", host::Action::Key, 0x44},
-        {"1 key F11", host::Action::Key, 0x57},        {"1 key F12", host::Action::Key, 0x58},
-        {"1 key Left", host::Action::Key, 0xE04B},     {"1 key Right", host::Action::Key, 0xE04D},
-        {"1 key Up", host::Action::Key, 0xE048},       {"1 key Down", host::Action::Key, 0xE050},
-        {"1 key Control_L", host::Action::Key, 0x1D},  {"1 key Control_R", host::Action::Key, 0xE01D},
-        {"1 key Alt_L", host::Action::Key, 0x38},      {"1 key Caps_Lock", host::Action::Key, 0x3A},
-        {"1 key KP_Enter", host::Action::Key, 0xE01C}, {"1 key KP_8", host::Action::Key, 0x48},
-        {"1 key Prior", host::Action::Key, 0xE049},    {"1 key slash", host::Action::Key, 0x35},
+        {"1 key a", runner::Action::Key, 0x1E},          {"1 keydown Shift_L", runner::Action::KeyDown, 0x2A},
+        {"1 keyup Shift_R", runner::Action::KeyUp, 0x36}, {"1 key Return", runner::Action::Key, 0x1C},
+        {"1 key Escape", runner::Action::Key, 0x01},     {"1 key space", runner::Action::Key, 0x39},
+        {"1 key BackSpace", runner::Action::Key, 0x0E},  {"1 key Tab", runner::Action::Key, 0x0F},
+        {"1 key 1", runner::Action::Key, 0x02},          {"1 key 0", runner::Action::Key, 0x0B},
+        {"1 key F1", runner::Action::Key, 0x3B},         {"1 key F10", runner::Action::Key, 0x44},
+        {"1 key F11", runner::Action::Key, 0x57},        {"1 key F12", runner::Action::Key, 0x58},
+        {"1 key Left", runner::Action::Key, 0xE04B},     {"1 key Right", runner::Action::Key, 0xE04D},
+        {"1 key Up", runner::Action::Key, 0xE048},       {"1 key Down", runner::Action::Key, 0xE050},
+        {"1 key Control_L", runner::Action::Key, 0x1D},  {"1 key Control_R", runner::Action::Key, 0xE01D},
+        {"1 key Alt_L", runner::Action::Key, 0x38},      {"1 key Caps_Lock", runner::Action::Key, 0x3A},
+        {"1 key KP_Enter", runner::Action::Key, 0xE01C}, {"1 key KP_8", runner::Action::Key, 0x48},
+        {"1 key Prior", runner::Action::Key, 0xE049},    {"1 key slash", runner::Action::Key, 0x35},
     };
     for (const auto &k : keys) {
-        host::Script ks;
-        ASSERT_TRUE(host::parse_script(k.line, "S", ks, error)) << k.line << ": " << error;
+        runner::Script ks;
+        ASSERT_TRUE(runner::parse_script(k.line, "S", ks, error)) << k.line << ": " << error;
         ASSERT_EQ(ks.events.size(), 1u);
         EXPECT_EQ(ks.events[0].action, k.action) << k.line;
         EXPECT_EQ(ks.events[0].key, k.key) << k.line;
@@ -518,11 +518,11 @@ TEST(ScriptEnd, OnlyFilesAreScripts) {
 
 // Times up to a day; beyond it a script line is refused.
 TEST(ScriptEnd, TimesAreBoundedByADay) {
-    host::Script s;
+    runner::Script s;
     std::string error;
-    EXPECT_TRUE(host::parse_script("86400 press right\n", "S", s, error)) << error;
+    EXPECT_TRUE(runner::parse_script("86400 press right\n", "S", s, error)) << error;
     for (const char *t : {"86400.000000001 press right\n", "86401 press right\n", "999999 press right\n"}) {
-        EXPECT_FALSE(host::parse_script(t, "S", s, error)) << t;
+        EXPECT_FALSE(runner::parse_script(t, "S", s, error)) << t;
         EXPECT_NE(error.find("at most 86400, a day"), std::string::npos) << error;
     }
 }

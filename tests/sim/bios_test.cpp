@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace host {
+namespace test {
 namespace {
 
 // Every register of the adapter set to something no mode uses, the
@@ -19,7 +19,7 @@ void disturb_adapter() {
     std::memset(v.crtc, 0x5A, sizeof v.crtc);
     std::memset(v.ac, 0x5A, sizeof v.ac);
     std::memset(v.dac, 0x2B, sizeof v.dac);
-    Machine::scribble_planes();
+    TestPc::scribble_planes();
 }
 
 struct ModeRegisters {
@@ -49,7 +49,7 @@ constexpr ModeRegisters standard_modes[] = {
      0x0C},
 };
 
-TEST_F(Machine, SetModeLoadsStandardRegisters) {
+TEST_F(TestPc, SetModeLoadsStandardRegisters) {
     for (const ModeRegisters &m : standard_modes) {
         SCOPED_TRACE(testing::Message() << "mode " << std::hex << int(m.al));
         disturb_adapter();
@@ -68,7 +68,7 @@ TEST_F(Machine, SetModeLoadsStandardRegisters) {
 
 // Entries of the default palette that are facts of every VGA: the sixteen
 // EGA colours, the grey ramp, the start of the colour wheel, the black tail.
-TEST_F(Machine, SetModeLoadsDefaultPalette) {
+TEST_F(TestPc, SetModeLoadsDefaultPalette) {
     struct Entry {
         int index;
         uint8_t r, g, b;
@@ -92,7 +92,7 @@ TEST_F(Machine, SetModeLoadsDefaultPalette) {
 
 // Mode 0x13 clears all four planes; mode 0x03 fills the text buffer with
 // blanks (character 0x20, attribute 0x07); bit 7 of AL keeps memory.
-TEST_F(Machine, SetModeClearsVideoMemory) {
+TEST_F(TestPc, SetModeClearsVideoMemory) {
     struct Case {
         uint8_t al;
         uint32_t plane_size;      // bytes of each plane that are cleared
@@ -119,7 +119,7 @@ TEST_F(Machine, SetModeClearsVideoMemory) {
 
 // Vector 0x43 holds the far address of the 8x8 table, 8 bytes a character;
 // a mode set puts it back.
-TEST_F(Machine, Vector43PointsAtTheFontTable) {
+TEST_F(TestPc, Vector43PointsAtTheFontTable) {
     sim::Font font = sim::load_font(sim::configured_font_path());
     for (uint8_t al : {0x03, 0x13}) {
         poke(0x0000, 0x010C, 0x1234);
@@ -137,7 +137,7 @@ TEST_F(Machine, Vector43PointsAtTheFontTable) {
 // The tick word at 0040:006C counts at 1193182 / 65536 Hz (about 18.2 Hz, a
 // tick every 54.925 ms) of virtual time; a delay jumps ahead without making
 // accesses.
-TEST_F(Machine, TickWordCountsVirtualTime) {
+TEST_F(TestPc, TickWordCountsVirtualTime) {
     struct Case {
         uint16_t delay_ms;
         uint16_t ticks;  // since power-on
@@ -154,7 +154,7 @@ TEST_F(Machine, TickWordCountsVirtualTime) {
     }
 }
 
-TEST_F(Machine, DelaysAddUpAndAccessesCostTime) {
+TEST_F(TestPc, DelaysAddUpAndAccessesCostTime) {
     for (int k = 0; k < 64; k++)  // the demo's fade: 64 waits of 60 ms, 3.84 s
         delay(60);
     EXPECT_EQ(peekb(0x0040, 0x006C), 69);
@@ -174,4 +174,4 @@ TEST_F(Machine, DelaysAddUpAndAccessesCostTime) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-namespace host {
+namespace test {
 namespace {
 
 // One copy and the byte loop it stands for.
@@ -34,7 +34,7 @@ void block(const CopyCase &c) {
 // In every way the adapter takes reads and writes, between video memory
 // and RAM both ways, up and down, overlapping and across the end of the
 // segment: the block copy's trace, planes, latches and RAM are the loop's.
-TEST_F(Machine, BlockCopyEqualsByteReadsAndWrites) {
+TEST_F(TestPc, BlockCopyEqualsByteReadsAndWrites) {
     struct Setting {
         const char *name;
         void (*set)();
@@ -107,7 +107,7 @@ TEST_F(Machine, BlockCopyEqualsByteReadsAndWrites) {
 
 // A copy is as many accesses: an interrupt due at its k-th access, by
 // count or by time, read or write, comes in just before that access.
-TEST_F(Machine, BlockCopyTakesInterruptsAtTheirAccess) {
+TEST_F(TestPc, BlockCopyTakesInterruptsAtTheirAccess) {
     struct Case {
         const char *name;
         bool by_time, down;
@@ -148,4 +148,4 @@ TEST_F(Machine, BlockCopyTakesInterruptsAtTheirAccess) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

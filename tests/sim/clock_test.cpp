@@ -2,12 +2,12 @@
 // and the times the trace gives accesses and waits.
 #include "tests/support/machine.h"
 
-namespace host {
+namespace test {
 namespace {
 
 // Started near its end, the tick word at 0040:006C runs over to 0 and the
 // word above it counts on.
-TEST_F(Machine, TickWordWrapsToZero) {
+TEST_F(TestPc, TickWordWrapsToZero) {
     bus().memory.set_dword(sim::bda_tick_count, 0xFFFE);
     struct Step {
         uint16_t delay_ms;
@@ -22,7 +22,7 @@ TEST_F(Machine, TickWordWrapsToZero) {
 
 // Each access carries the virtual time it was made at; a wait is one
 // record with its start and duration.
-TEST_F(Machine, AccessesAndWaitsCarryTheirTimes) {
+TEST_F(TestPc, AccessesAndWaitsCarryTheirTimes) {
     uint64_t t = bus().clock.ns, quantum = bus().clock.access_ns;
     peekb(0x0000, 0x0500);
     delay(60);
@@ -37,4 +37,4 @@ TEST_F(Machine, AccessesAndWaitsCarryTheirTimes) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -273,4 +273,4 @@ TEST(DefaultFont, HasPlausibleGlyphs) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

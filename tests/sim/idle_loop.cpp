@@ -2,7 +2,7 @@
 // (MODEX_SIM_PROGRAM_FLAGS): only its function entries let time pass.
 #include <stdint.h>
 
-namespace host {
+namespace test {
 
 __attribute__((noinline)) void idle_step() { asm volatile(""); }
 
@@ -15,4 +15,4 @@ uint64_t idle_until(const volatile bool &flag) {
     return turns;
 }
 
-} // namespace host
+} // namespace test

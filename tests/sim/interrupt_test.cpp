@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace test {
 
 uint64_t idle_until(const volatile bool &flag);  // idle_loop.cpp
 
@@ -20,7 +20,7 @@ void second_handler(const REGS *r) { seen_by_second = *r; }
 // far call there runs it with the caller's registers. A far call anywhere
 // else would jump into whatever is there: a MachineFault that names the
 // address, with the flag as it was and nothing run.
-TEST_F(Machine, FarHandlerAddressesReachTheirHandlers) {
+TEST_F(TestPc, FarHandlerAddressesReachTheirHandlers) {
     seen_by_first = seen_by_second = {};
     FARADDR a = farhandler(first_handler), b = farhandler(second_handler);
     EXPECT_EQ(farhandler(first_handler).off, a.off);
@@ -58,7 +58,7 @@ TEST_F(Machine, FarHandlerAddressesReachTheirHandlers) {
 // An interrupt comes in before the access it is due at, never while the
 // flag is clear (it waits for sti), runs with the flag clear, and its
 // return sets the flag again.
-TEST_F(Machine, InterruptsWaitForTheFlagAndRestoreIt) {
+TEST_F(TestPc, InterruptsWaitForTheFlagAndRestoreIt) {
     sim::Machine &bus = sim::pc();
     std::vector<uint64_t> delivered;  // access count at each delivery
     bool flag_inside = true;
@@ -92,7 +92,7 @@ TEST_F(Machine, InterruptsWaitForTheFlagAndRestoreIt) {
 
 // An interrupt due at the k-th access from now comes in just before that
 // access: its own accesses lie between the program's (k-1)-th and k-th.
-TEST_F(Machine, InterruptAtExactlyTheKthAccess) {
+TEST_F(TestPc, InterruptAtExactlyTheKthAccess) {
     for (uint16_t k : {1, 2, 5, 6}) {
         sim::power_on();
         bus().interrupt_after(k, [] { pokeb(0x0000, 0x0700, 0xEE); });
@@ -111,7 +111,7 @@ TEST_F(Machine, InterruptAtExactlyTheKthAccess) {
 // No interrupt comes in while another is served, whatever the service does
 // with the flag; the next one follows when it returns, and the return
 // leaves the flag set as it was.
-TEST_F(Machine, InterruptsNeverNest) {
+TEST_F(TestPc, InterruptsNeverNest) {
     struct Case {
         const char *name;
         std::function<void()> inside;
@@ -152,7 +152,7 @@ TEST_F(Machine, InterruptsNeverNest) {
 volatile bool pressed;
 void on_press(const REGS *) { pressed = true; }
 
-TEST_F(Machine, AnAccessFreeLoopReachesTimedEvents) {
+TEST_F(TestPc, AnAccessFreeLoopReachesTimedEvents) {
     auto run = [] {
         sim::power_on();
         sim::Machine &bus = sim::pc();
@@ -178,7 +178,7 @@ TEST_F(Machine, AnAccessFreeLoopReachesTimedEvents) {
 // A block store is as many accesses: an interrupt due at its k-th write,
 // by access count or by time, comes in just before that write, and every
 // write has its own time, as when the program makes them one by one.
-TEST_F(Machine, BlockStoreTakesInterruptsAtTheirAccess) {
+TEST_F(TestPc, BlockStoreTakesInterruptsAtTheirAccess) {
     struct Case {
         const char *name;
         uint16_t seg;
@@ -221,7 +221,7 @@ TEST_F(Machine, BlockStoreTakesInterruptsAtTheirAccess) {
 // A loop without accesses that waits for the program's own tick hook
 // (INT 0x1C) is woken by the first tick, not by the next event after it.
 volatile bool ticked;
-TEST_F(Machine, AnAccessFreeLoopSeesItsTickHook) {
+TEST_F(TestPc, AnAccessFreeLoopSeesItsTickHook) {
     sim::Machine &m = bus();
     m.install_service(0x1C, [](REGS &) { ticked = true; });
     m.interrupt_at(5'000'000'000, [] {});
@@ -232,4 +232,4 @@ TEST_F(Machine, AnAccessFreeLoopSeesItsTickHook) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace test {
 
 namespace {
 
 constexpr uint16_t E0 = sim::KEY_EXTENDED;
 constexpr uint16_t LSHIFT = 0x2A, RSHIFT = 0x36, CTRL = 0x1D, ALT = 0x38, CAPS = 0x3A, NUM = 0x45;
 
-class Keyboard : public Machine {
+class Keyboard : public TestPc {
   protected:
     // A key down or up, and the time for its bytes to reach the BIOS.
     static void key(uint16_t code, bool down) {
@@ -258,4 +258,4 @@ TEST_F(Keyboard, OwnHandlerTakesTheBytes) {
 
 } // namespace
 
-} // namespace host
+} // namespace test

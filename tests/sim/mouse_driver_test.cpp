@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace test {
 namespace {
 
 // INT 0x33; the registers the function does not take hold values that
@@ -43,10 +43,10 @@ void install_handler(uint16_t mask) {
     int86(0x33, &r);
 }
 
-class Driver : public Machine {
+class Driver : public TestPc {
   protected:
     void SetUp() override {
-        Machine::SetUp();
+        TestPc::SetUp();
         calls.clear();
     }
 };
@@ -286,4 +286,4 @@ TEST_F(Driver, WithoutADriver) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

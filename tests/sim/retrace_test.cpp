@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace host {
+namespace test {
 namespace {
 
 // What a program sees polling port 0x3DA for a while, one read an access.
@@ -56,7 +56,7 @@ Polled poll(uint64_t reads) {
 // 59.71 Hz; mode 0x13 has 449 lines: 70.09 Hz; the 28.322 MHz clock makes
 // the planar timing 67.2 Hz. Each retrace is two lines (490-491 and
 // 412-413), the frames' non-displayed lines 47 and 49.
-TEST_F(Machine, InputStatus1FollowsTheCrtTiming) {
+TEST_F(TestPc, InputStatus1FollowsTheCrtTiming) {
     struct Case {
         const char *name;
         std::function<void()> set;
@@ -84,7 +84,7 @@ TEST_F(Machine, InputStatus1FollowsTheCrtTiming) {
 
 // The wait for the retrace that every program that flips pages makes ends,
 // in virtual time, within a frame; the next one a frame later.
-TEST_F(Machine, RetraceWaitEnds) {
+TEST_F(TestPc, RetraceWaitEnds) {
     setmodex();
     auto wait_retrace = [] {
         while (inportb(INPUT_STATUS_1) & IS1_VERTICAL_RETRACE) {
@@ -101,7 +101,7 @@ TEST_F(Machine, RetraceWaitEnds) {
 
 // Reading Input Status 1 puts the Attribute Controller's flip-flop back
 // to the index: the next write to 0x3C0 selects a register.
-TEST_F(Machine, InputStatus1ResetsTheAttributeFlipFlop) {
+TEST_F(TestPc, InputStatus1ResetsTheAttributeFlipFlop) {
     bios_mode(0x13);
     outportb(AC_INDEX, 0x10);
     EXPECT_TRUE(vga().ac_data_phase);
@@ -112,4 +112,4 @@ TEST_F(Machine, InputStatus1ResetsTheAttributeFlipFlop) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

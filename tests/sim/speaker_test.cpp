@@ -6,13 +6,13 @@
 
 #include <vector>
 
-namespace host {
+namespace test {
 
 namespace {
 
 constexpr double clock_ns = 1e9 / 1193182.0;  // one input clock
 
-class Speaker : public Machine {};
+class Speaker : public TestPc {};
 
 // Channel 2 programmed with a control word and a count, then port 0x61's
 // low bits: the edges of the following stretch (the level each one
@@ -108,4 +108,4 @@ TEST_F(Speaker, DataBitAloneMakesEdges) {
 
 } // namespace
 
-} // namespace host
+} // namespace test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace test {
 namespace {
 
 constexpr uint64_t ms = 1'000'000;
@@ -29,7 +29,7 @@ uint32_t tick_count() { return static_cast<uint32_t>(peek(0x0040, 0x006C) | peek
 // wait, the interrupts wait for sti and then come earliest first, events
 // due at the same moment in the order they were posted; an interrupt
 // counted by accesses is due at the access that reaches it.
-TEST_F(Machine, SchedulerRunsDueEventsEarliestFirst) {
+TEST_F(TestPc, SchedulerRunsDueEventsEarliestFirst) {
     sim::Machine &m = bus();
     std::vector<std::string> order;
     auto note = [&](const char *what) { return [&order, what] { order.push_back(what); }; };
@@ -55,7 +55,7 @@ TEST_F(Machine, SchedulerRunsDueEventsEarliestFirst) {
 
 // A happening comes in the middle of an interrupt's service; an interrupt
 // that falls due there waits for the return.
-TEST_F(Machine, HappeningsRunInsideAnInterruptInterruptsWait) {
+TEST_F(TestPc, HappeningsRunInsideAnInterruptInterruptsWait) {
     sim::Machine &m = bus();
     std::vector<std::string> order;
     m.interrupt_after(1, [&] {
@@ -72,7 +72,7 @@ TEST_F(Machine, HappeningsRunInsideAnInterruptInterruptsWait) {
 
 // Ten virtual minutes of waits: the tick count is the timer's ends of
 // count, 1,193,182 / 65,536 Hz, tick for tick.
-TEST_F(Machine, TimerTicksAtItsRateForTenMinutes) {
+TEST_F(TestPc, TimerTicksAtItsRateForTenMinutes) {
     for (int k = 0; k < 10; k++)
         delay(60000);
     uint32_t got = tick_count();
@@ -82,7 +82,7 @@ TEST_F(Machine, TimerTicksAtItsRateForTenMinutes) {
 
 // The tick count is the BIOS's RAM: what a program writes there stays,
 // and the count goes on from it.
-TEST_F(Machine, AProgramsWriteToTheTickCountSticks) {
+TEST_F(TestPc, AProgramsWriteToTheTickCountSticks) {
     delay(200);
     EXPECT_EQ(tick_count(), 3u);
     poke(0x0040, 0x006C, 0x1234);
@@ -95,7 +95,7 @@ TEST_F(Machine, AProgramsWriteToTheTickCountSticks) {
 
 // At 0x1800B0 ticks (24 hours) the count starts again at 0 and the BIOS
 // flags the new day at 0040:0070; a program clears the flag itself.
-TEST_F(Machine, TickCountRollsOverAtMidnight) {
+TEST_F(TestPc, TickCountRollsOverAtMidnight) {
     poke(0x0040, 0x006C, 0x00AE);
     poke(0x0040, 0x006E, 0x0018);
     struct Step {
@@ -114,7 +114,7 @@ TEST_F(Machine, TickCountRollsOverAtMidnight) {
 // the flag clear, inside the interrupt; a tick while the flag is clear
 // waits in the controller for sti, and a second one meanwhile is the same
 // request, as on a PC.
-TEST_F(Machine, Int1CRunsAtEveryTick) {
+TEST_F(TestPc, Int1CRunsAtEveryTick) {
     sim::Machine &m = bus();
     std::vector<uint32_t> seen;  // tick count as INT 0x1C saw it
     bool flag = true, inside = false;
@@ -142,7 +142,7 @@ TEST_F(Machine, Int1CRunsAtEveryTick) {
 // meanwhile comes in once the mask is cleared. An INT 0x08 that does not
 // end the interrupt at port 0x20 gets no further IRQ 0; one that does,
 // gets them all.
-TEST_F(Machine, ControllerMaskAndEndOfInterrupt) {
+TEST_F(TestPc, ControllerMaskAndEndOfInterrupt) {
     EXPECT_EQ(inportb(sim::PIC_DATA) & 0x01, 0) << "IRQ 0 unmasked";
     outportb(sim::PIC_DATA, 0x01);
     delay(500);
@@ -166,7 +166,7 @@ TEST_F(Machine, ControllerMaskAndEndOfInterrupt) {
 // The controller programmed anew (ICW1 to ICW4) with vectors from 0x50:
 // IRQ 0 comes in through INT 0x50, every line masked until OCW1; OCW3
 // selects what port 0x20 reads.
-TEST_F(Machine, ControllerInitialisationMovesTheVectors) {
+TEST_F(TestPc, ControllerInitialisationMovesTheVectors) {
     int calls = 0;
     bus().install_service(0x50, [&calls](REGS &) {
         calls++;
@@ -194,7 +194,7 @@ TEST_F(Machine, ControllerInitialisationMovesTheVectors) {
 // A program may load channel 0 with its own count: 11,932 clocks makes
 // IRQ 0 come 100 times a second; the counter runs down from the count and
 // a latch command freezes it for reading, low byte first.
-TEST_F(Machine, ProgramLoadsTimerCount) {
+TEST_F(TestPc, ProgramLoadsTimerCount) {
     int calls = 0;
     bus().install_service(0x08, [&calls](REGS &) {
         calls++;
@@ -221,7 +221,7 @@ TEST_F(Machine, ProgramLoadsTimerCount) {
 // What would crash a PC is a MachineFault naming it, and the flag is as it
 // was afterwards: an INT through a null vector, an INT or an interrupt
 // whose service throws.
-TEST_F(Machine, FaultsLeaveTheFlagAsItWas) {
+TEST_F(TestPc, FaultsLeaveTheFlagAsItWas) {
     struct Case {
         const char *name;
         std::function<void()> run;
@@ -268,4 +268,4 @@ TEST_F(Machine, FaultsLeaveTheFlagAsItWas) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -4,12 +4,12 @@
 
 #include <functional>
 
-namespace host {
+namespace test {
 namespace {
 
 // Each access as the trace prints it, register names from the index the
 // adapter had selected at the time.
-TEST_F(Machine, AccessesPrintWithTheRegisterTheyReach) {
+TEST_F(TestPc, AccessesPrintWithTheRegisterTheyReach) {
     bios_mode(0x13);
     struct Case {
         std::function<void()> access;
@@ -38,7 +38,7 @@ TEST_F(Machine, AccessesPrintWithTheRegisterTheyReach) {
 }
 
 // Counts go on with recording off; clear() empties both.
-TEST_F(Machine, CountsDoNotNeedRecording) {
+TEST_F(TestPc, CountsDoNotNeedRecording) {
     bus().trace.recording = false;
     for (int k = 0; k < 5; k++)
         outportb(0x3C4, 0x02);
@@ -54,4 +54,4 @@ TEST_F(Machine, CountsDoNotNeedRecording) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace test {
 
 namespace {
 
@@ -32,10 +32,10 @@ void ends_interrupt() {
 }
 void keeps_interrupt() { calls.push_back("keeps"); }
 
-class Vectors : public Machine {
+class Vectors : public TestPc {
   protected:
     void SetUp() override {
-        Machine::SetUp();
+        TestPc::SetUp();
         calls.clear();
         flag_inside = true;
     }
@@ -171,4 +171,4 @@ TEST_F(Vectors, ChainingNowhereIsAFault) {
 
 } // namespace
 
-} // namespace host
+} // namespace test

@@ -8,16 +8,16 @@
 #include <memory>
 #include <vector>
 
-namespace host {
+namespace test {
 namespace {
 
 constexpr uint8_t plane_bytes[4] = {0x11, 0x22, 0x33, 0x44};
 
 // Mode 0x13 with chain-4 turned off: one CPU offset, one byte in each plane.
-class Unchained : public Machine {
+class Unchained : public TestPc {
   protected:
     void SetUp() override {
-        Machine::SetUp();
+        TestPc::SetUp();
         bios_mode(0x13);
         outport(0x3C4, 0x0604);  // chain-4 off
         clear_trace();
@@ -96,7 +96,7 @@ TEST_F(Unchained, EveryOffsetReachesTheSameOffsetInEachPlane) {
 
 // Chained (mode 0x13 as the BIOS sets it): the two low offset bits pick the
 // plane, and a read returns that plane whatever Read Map Select says.
-TEST_F(Machine, ChainedOffsetPicksPlaneByItsLowBits) {
+TEST_F(TestPc, ChainedOffsetPicksPlaneByItsLowBits) {
     bios_mode(0x13);
     struct Case {
         uint16_t cpu;
@@ -121,7 +121,7 @@ TEST_F(Machine, ChainedOffsetPicksPlaneByItsLowBits) {
 
 // 0x3D5 reads the selected CRT Controller register: after mode 0x13, the
 // standard IBM values.
-TEST_F(Machine, CrtcDataPortReadsSelectedRegister) {
+TEST_F(TestPc, CrtcDataPortReadsSelectedRegister) {
     bios_mode(0x13);
     constexpr uint8_t mode13_crtc[25] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
                                          0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
@@ -137,7 +137,7 @@ TEST_F(Machine, CrtcDataPortReadsSelectedRegister) {
 
 // Bit 7 of register 0x11 protects registers 0..7, except the line compare
 // bit (bit 4) of the Overflow register.
-TEST_F(Machine, CrtcProtectionBlocksRegistersZeroToSeven) {
+TEST_F(TestPc, CrtcProtectionBlocksRegistersZeroToSeven) {
     bios_mode(0x13);  // 0x11 is 0x8E: protected
     struct Case {
         uint8_t index;
@@ -167,7 +167,7 @@ TEST_F(Machine, CrtcProtectionBlocksRegistersZeroToSeven) {
 
 // Bit 0 of Miscellaneous Output puts the CRT Controller at 0x3D4/0x3D5
 // (set) or at 0x3B4/0x3B5 (clear); the other pair then reaches nothing.
-TEST_F(Machine, MiscOutputSelectsCrtcPorts) {
+TEST_F(TestPc, MiscOutputSelectsCrtcPorts) {
     bios_mode(0x13);
     struct Case {
         uint8_t misc;
@@ -187,7 +187,7 @@ TEST_F(Machine, MiscOutputSelectsCrtcPorts) {
 
 // DAC: the write index takes red, green, blue and moves on to the next
 // entry; the read index likewise; intensities are six bits.
-TEST_F(Machine, DacIndexesAutoIncrement) {
+TEST_F(TestPc, DacIndexesAutoIncrement) {
     outportb(0x3C8, 0xFE);
     const uint8_t values[] = {1, 2, 3, 4, 5, 6, 7, 8, 0xFF};  // entries 0xFE, 0xFF, then 0x00
     for (uint8_t v : values)
@@ -208,7 +208,7 @@ TEST_F(Machine, DacIndexesAutoIncrement) {
 
 // An entry takes effect when its third value arrives; a new write index
 // starts a new entry.
-TEST_F(Machine, DacEntryCompletesOnItsThirdValue) {
+TEST_F(TestPc, DacEntryCompletesOnItsThirdValue) {
     uint8_t before[3] = {vga().dac[9][0], vga().dac[9][1], vga().dac[9][2]};
     outportb(0x3C8, 9);
     outportb(0x3C9, 0x30);
@@ -225,7 +225,7 @@ TEST_F(Machine, DacEntryCompletesOnItsThirdValue) {
 
 // A block store leaves the planes and latches as the same byte writes
 // made one by one, in every way the adapter can take them.
-TEST_F(Machine, BlockStoreEqualsByteWrites) {
+TEST_F(TestPc, BlockStoreEqualsByteWrites) {
     struct Case {
         const char *name;
         void (*set)();
@@ -273,4 +273,4 @@ TEST_F(Machine, BlockStoreEqualsByteWrites) {
 }
 
 } // namespace
-} // namespace host
+} // namespace test

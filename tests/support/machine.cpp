@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-namespace host {
+namespace test {
 
 void reset_program_state() {
     reset_graphics_library();
@@ -134,21 +134,21 @@ bool holds_pixel_of(int p, uint16_t offset, const Rect &r, uint16_t page) {
                                          << ", " << r.y2 << ") of the page at " << page << " changed:" << first;
 }
 
-std::vector<uint8_t> Machine::planes() {
+std::vector<uint8_t> TestPc::planes() {
     const sim::Vga &v = vga();
     return std::vector<uint8_t>(&v.planes[0][0], &v.planes[0][0] + sizeof v.planes);
 }
 
-void Machine::scribble_planes() {
+void TestPc::scribble_planes() {
     for (int p = 0; p < 4; p++)
         for (uint32_t o = 0; o < 65536; o++)
             vga().planes[p][o] = static_cast<uint8_t>((o * 7 + (o >> 8) + p * 0x40) | 1);  // never 0
 }
 
-void Machine::bios_mode(uint8_t al) {
+void TestPc::bios_mode(uint8_t al) {
     REGS r = {};
     r.ax = al;
     int86(0x10, &r);
 }
 
-} // namespace host
+} // namespace test

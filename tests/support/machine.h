@@ -1,8 +1,8 @@
 // What every host test shares: a freshly powered-on virtual PC, direct
 // looks at its VGA, and the access trace compared against tables of
 // expected accesses.
-#ifndef TESTS_HOST_MACHINE_H
-#define TESTS_HOST_MACHINE_H
+#ifndef TESTS_SUPPORT_MACHINE_H
+#define TESTS_SUPPORT_MACHINE_H
 
 #include "graphics/modex.h"
 #include "platform/pc.h"
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace test {
 
 // One expected access: the operation, the port or segment:offset, the
 // value. Only the bits of value in care are compared; for Int the AX on
@@ -69,7 +69,7 @@ struct Rect {
 };
 
 // Every byte of the four planes, the whole 64 KB of each, that differs from
-// before (a picture from Machine::planes()) is a pixel of r on the page at
+// before (a picture from TestPc::planes()) is a pixel of r on the page at
 // page, where the layout puts it: nothing outside the rectangle changed.
 ::testing::AssertionResult changed_only_inside(const std::vector<uint8_t> &before, const Rect &r,
                                                uint16_t page = 0);
@@ -80,7 +80,7 @@ void reset_program_state();
 
 // A machine just powered on (mode 0x03, trace empty), the libraries' state
 // as at a program's start.
-class Machine : public ::testing::Test {
+class TestPc : public ::testing::Test {
   protected:
     void SetUp() override {
         reset_program_state();
@@ -107,15 +107,15 @@ class Machine : public ::testing::Test {
 };
 
 // The planar mode set by setmodex, trace empty.
-class Planar : public Machine {
+class Planar : public TestPc {
   protected:
     void SetUp() override {
-        Machine::SetUp();
+        TestPc::SetUp();
         setmodex();
         clear_trace();
     }
 };
 
-} // namespace host
+} // namespace test
 
 #endif
