@@ -49,7 +49,7 @@ if [ "${1:-}" = --web ]; then
   echo "demo.sh: building the page in $MODEX_ROOT/build-web" >&2
   cmake --build "$MODEX_ROOT/build-web" --target modex-demo -j "$MODEX_JOBS" >&2
   # the address of the page itself, from the server's line
-  exec node "$MODEX_ROOT/web/serve.mjs" "$MODEX_ROOT/build-web" "$port" |
+  node "$MODEX_ROOT/web/serve.mjs" "$MODEX_ROOT/build-web" "$port" |
     while IFS= read -r line; do
       printf '%s\n' "$line"
       case $line in
@@ -57,6 +57,8 @@ if [ "${1:-}" = --web ]; then
         printf 'open %smodex-demo.html (scripted: %smodex-demo.html?script=default.mouse); Ctrl-C ends it\n' "$url" "$url" ;;
       esac
     done
+  # the server's end is the script's: the demo is not run after it
+  exit "${PIPESTATUS[0]}"
 fi
 modex_install "${MODEX_BUILD_PACKAGES[@]}"
 if [ ! -f "$MODEX_ROOT/build/CMakeCache.txt" ]; then
