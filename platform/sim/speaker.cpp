@@ -181,21 +181,9 @@ uint16_t Speaker::count(uint64_t ns) const {
 }
 
 void Speaker::control_word(uint8_t value, uint64_t ns) {
-    uint8_t a = (value >> 4) & 3;
-    if (a == 0) {
-        if (!latched) {
-            latch = count(ns);
-            latched = true;
-            read_high = false;
-        }
+    if (!PitCounter::control_word(value, count(ns)))
         return;
-    }
-    access = a;
-    mode = (value >> 1) & 7;
-    if (mode > 5)
-        mode -= 4;
     loaded = triggered = false;
-    write_high = read_high = latched = false;
     changed(ns);
 }
 
@@ -212,18 +200,8 @@ void Speaker::out(uint16_t port, uint8_t value, uint64_t ns) {
         return;
     }
     uint32_t v;
-    if (access == 1) {
-        v = value;
-    } else if (access == 2) {
-        v = static_cast<uint32_t>(value) << 8;
-    } else if (!write_high) {
-        low_written = value;
-        write_high = true;
+    if (!write_byte(value, &v))
         return;
-    } else {
-        write_high = false;
-        v = low_written | static_cast<uint32_t>(value) << 8;
-    }
     reload = v ? v : 65536;
     loaded = true;
     triggered = false;
@@ -234,13 +212,7 @@ void Speaker::out(uint16_t port, uint8_t value, uint64_t ns) {
 uint8_t Speaker::in(uint16_t port, uint64_t ns) {
     if (port == SYSTEM_CONTROL)
         return static_cast<uint8_t>(control | ((ns / refresh_toggle_ns) & 1 ? 0x10 : 0) | (out2(ns) ? SPEAKER_OUT2 : 0));
-    uint16_t v = latched ? latch : count(ns);
-    bool high = access == 2 || (access == 3 && read_high);
-    if (access == 3)
-        read_high = !read_high;
-    if (latched && (access != 3 || !read_high))
-        latched = false;
-    return static_cast<uint8_t>(high ? v >> 8 : v);
+    return read_byte(count(ns));
 }
 
 RegisterName speaker_register_name(const PortAccess &a) {

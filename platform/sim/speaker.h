@@ -22,6 +22,7 @@
 #define SIM_SPEAKER_H
 
 #include "io.h"
+#include "pit_counter.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -35,17 +36,12 @@ constexpr uint16_t SYSTEM_CONTROL = 0x61;
 constexpr uint8_t SPEAKER_GATE = 0x01, SPEAKER_DATA = 0x02, SPEAKER_OUT2 = 0x20;
 constexpr uint64_t refresh_toggle_ns = 15085;
 
-struct Speaker {
+struct Speaker : PitCounter {
     // channel 2
     uint32_t reload = 65536;
-    uint8_t mode = 3;
-    uint8_t access = 3;
     bool loaded = false;       // a count written since the control word
     bool triggered = false;    // modes 1 and 5: the gate has risen since the load
     uint64_t epoch_ns = 0;     // when counting began (the load or the gate's edge)
-    bool write_high = false, read_high = false, latched = false;
-    uint8_t low_written = 0;
-    uint16_t latch = 0;
     uint8_t control = 0;       // port 0x61, bits 0-3 as written
 
     // One piece of the speaker's signal from ns on.

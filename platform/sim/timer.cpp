@@ -55,47 +55,21 @@ void Timer::out(uint16_t port, uint8_t value, uint64_t ns) {
             channel2->control_word(value, ns);
         if ((value >> 6) != 0)
             return;  // channels 1 and 2, read-back
-        uint8_t a = (value >> 4) & 3;
-        if (a == 0) {  // latch the count
-            if (!latched) {
-                latch = count(ns);
-                latched = true;
-                read_high = false;
-            }
-            return;
+        if (control_word(value, count(ns))) {
+            running = false;
+            stop_pulses();  // stopped until a count is written
         }
-        access = a;
-        mode = (value >> 1) & 7;
-        if (mode > 5)
-            mode -= 4;  // 6 and 7 are 2 and 3
-        running = false;
-        stop_pulses();  // stopped until a count is written
-        write_high = read_high = latched = false;
         return;
     }
-    if (access == 1) {
-        start(value, ns);
-    } else if (access == 2) {
-        start(static_cast<uint32_t>(value) << 8, ns);
-    } else if (!write_high) {
-        low_written = value;
-        write_high = true;
-    } else {
-        write_high = false;
-        start(low_written | static_cast<uint32_t>(value) << 8, ns);
-    }
+    uint32_t c;
+    if (write_byte(value, &c))
+        start(c, ns);
 }
 
 uint8_t Timer::in(uint16_t port, uint64_t ns) {
     if (port != PIT_CHANNEL0)
         return 0xFF;
-    uint16_t v = latched ? latch : count(ns);
-    bool high = access == 2 || (access == 3 && read_high);
-    if (access == 3)
-        read_high = !read_high;
-    if (latched && (access != 3 || !read_high))
-        latched = false;  // the latch holds until its bytes are read
-    return static_cast<uint8_t>(high ? v >> 8 : v);
+    return read_byte(count(ns));
 }
 
 RegisterName timer_register_name(const PortAccess &a) {

@@ -13,6 +13,7 @@
 
 #include "io.h"
 #include "pic.h"
+#include "pit_counter.h"
 #include "scheduler.h"
 
 #include <stddef.h>
@@ -26,18 +27,11 @@ constexpr uint64_t timer_input_hz = 1193182;  // the timer's input clock
 constexpr uint16_t PIT_CHANNEL0 = 0x40;
 constexpr uint16_t PIT_CONTROL = 0x43;
 
-struct Timer {
+struct Timer : PitCounter {
     uint32_t reload = 65536;   // the count, 1 to 65,536
-    uint8_t mode = 3;          // counting mode 0-5
-    uint8_t access = 3;        // 1 low byte, 2 high byte, 3 low then high
     bool running = false;
     uint64_t epoch_ns = 0;     // when the count was loaded
     uint64_t pulses = 0;       // ends of count since then, each an IRQ 0
-    bool write_high = false;   // access 3: the next byte written is the high one
-    uint8_t low_written = 0;
-    bool read_high = false;    // access 3: the next byte read is the high one
-    bool latched = false;
-    uint16_t latch = 0;
     EventId next_pulse = 0;    // the end of count posted to the scheduler, 0 for none
     Scheduler *scheduler = nullptr;
     Pic *pic = nullptr;
