@@ -204,8 +204,16 @@ bool GifWriter::put_image(const sim::Frame &f, int left, int top, int width, int
     size_t n = EGifGCBToExtension(&gcb, ext);
     bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) != GIF_ERROR &&
               EGifPutImageDesc(gif_, left, top, width, height, false, map) != GIF_ERROR;
-    for (int y = 0; ok && y < height; y++)
-        ok = EGifPutLine(gif_, const_cast<uint8_t *>(pixels) + static_cast<size_t>(y) * width, width) != GIF_ERROR;
+    if (ok) {
+        // the pixels' codes as EGifPutLine would write them, in the
+        // depth of the table the descriptor gave; its blocks as they are
+        const ColorMapObject *table = gif_->Image.ColorMap ? gif_->Image.ColorMap : gif_->SColorMap;
+        lzw_.encode(pixels, count, table->BitsPerPixel, blocks_);
+        for (size_t at = 0; ok && blocks_[at] != 0; at += blocks_[at] + 1u)
+            ok = (at == 0 ? EGifPutCode(gif_, table->BitsPerPixel, &blocks_[at])
+                          : EGifPutCodeNext(gif_, &blocks_[at])) != GIF_ERROR;
+        ok = ok && EGifPutCodeNext(gif_, nullptr) != GIF_ERROR;
+    }
     GifFreeMapObject(map);
     // giflib keeps a copy of a local table until the next image with one,
     // and loses it at an image without: freed here, once it is written
@@ -239,9 +247,9 @@ bool GifWriter::put(uint64_t until_ns, bool last, std::string &error) {
     } else {
         const uint8_t *a = f.index.data(), *b = shown_.index.data();
         bool palette_same = std::memcmp(f.rgb, shown_.rgb, sizeof f.rgb) == 0;
-        bool recoloured[256];
-        for (int i = 0; i < 256; i++)
-            recoloured[i] = !palette_same && std::memcmp(f.rgb[i], shown_.rgb[i], 3) != 0;
+        bool recoloured[256] = {};
+        for (int i = 0; i < 256 && !palette_same; i++)
+            recoloured[i] = std::memcmp(f.rgb[i], shown_.rgb[i], 3) != 0;
         auto differs = [&](size_t at) { return a[at] != b[at] || recoloured[a[at]]; };
         auto row_differs = [&](int y) {
             size_t row = static_cast<size_t>(y) * w;

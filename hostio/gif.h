@@ -14,6 +14,7 @@
 #define HOSTIO_GIF_H
 
 #include "hostio/atomic_file.h"
+#include "hostio/gif_lzw.h"
 #include "platform/sim/scanout.h"
 
 #include <stdint.h>
@@ -59,6 +60,8 @@ class GifWriter {
     std::vector<uint8_t> rect_;   // the pixels of the image being written
     std::vector<uint8_t> image_;  // ... in the codes of a small local table
     std::vector<uint8_t> changed_;  // 1 for each pixel of rect_ that changed
+    GifLzw lzw_;                  // the image data's compression
+    std::vector<uint8_t> blocks_;  // ... its blocks
     uint8_t global_[256][3] = {};  // the global colour table
     // The rows outside which pending_ equals shown_, for put() to look in
     // only: those add() saw change since the last frame written.

@@ -1,0 +1,102 @@
+// The GIF writer's own LZW coder against giflib's EGifPutLine: the same
+// data sub-blocks, byte for byte, for images of runs, of noise, of every
+// depth, of sizes around each change of the code width, and big enough to
+// fill the table many times over.
+#include "hostio/gif_lzw.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+int to_vector(GifFileType *gif, const GifByteType *data, int size) {
+    auto *out = static_cast<std::vector<uint8_t> *>(gif->UserData);
+    out->insert(out->end(), data, data + size);
+    return size;
+}
+
+// What giflib writes after the image descriptor's code size byte for
+// pixels of a colour table of depth bits.
+std::vector<uint8_t> giflib_blocks(std::vector<uint8_t> pixels, int depth) {
+    std::vector<uint8_t> out;
+    int err = 0;
+    GifFileType *gif = EGifOpen(&out, to_vector, &err);
+    EXPECT_NE(gif, nullptr);
+    if (!gif)
+        return {};
+    std::vector<GifColorType> colours(size_t{1} << depth);
+    ColorMapObject *map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
+    int n = static_cast<int>(pixels.size());
+    bool ok = EGifPutScreenDesc(gif, n, 1, 8, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, n, 1, false, nullptr) == GIF_OK;
+    size_t start = out.size();
+    ok = ok && EGifPutLine(gif, pixels.data(), n) == GIF_OK;
+    EXPECT_TRUE(ok);
+    GifFreeMapObject(map);
+    EGifCloseFile(gif, &err);
+    return std::vector<uint8_t>(out.begin() + static_cast<std::ptrdiff_t>(start), out.end() - 1);  // not ';'
+}
+
+struct Image {
+    std::string what;
+    int depth;
+    std::vector<uint8_t> pixels;
+};
+
+std::vector<Image> images() {
+    std::mt19937 random(25);
+    auto noise = [&](size_t n, int values) {
+        std::vector<uint8_t> p(n);
+        for (auto &v : p)
+            v = static_cast<uint8_t>(random() % static_cast<unsigned>(values));
+        return p;
+    };
+    auto runs = [&](size_t n, int values, int longest) {
+        std::vector<uint8_t> p;
+        while (p.size() < n)
+            p.insert(p.end(), std::min<size_t>(n - p.size(), 1 + random() % static_cast<unsigned>(longest)),
+                     static_cast<uint8_t>(random() % static_cast<unsigned>(values)));
+        return p;
+    };
+    std::vector<Image> all = {
+        {"one pixel", 8, {7}},
+        {"two pixels", 8, {7, 7}},
+        {"one value, long", 8, std::vector<uint8_t>(200000, 3)},
+        {"noise of 256 colours, the table full many times", 8, noise(60000, 256)},
+        {"noise of 3 colours", 2, noise(30000, 3)},
+        {"runs of 4 values up to 300 long", 8, runs(300000, 4, 300)},
+        {"runs of 256 values up to 40 long", 8, runs(200000, 256, 40)},
+        {"runs of 2 values up to 5000 long, depth 1", 1, runs(400000, 2, 5000)},
+        {"bits above the depth ignored", 3, noise(5000, 256)},
+    };
+    // a cursor that left one place and reached another, the rest
+    // transparent (index 0)
+    std::vector<uint8_t> jump(287 * 163, 0);
+    for (int r = 0; r < 8; r++)
+        for (int c = 0; c <= 7 - r / 2; c++)
+            jump[static_cast<size_t>(r) * 287 + c] = 7, jump[static_cast<size_t>(155 + r) * 287 + 279 + c] = 130;
+    all.push_back({"a cursor's jump", 8, jump});
+    for (int depth = 1; depth <= 8; depth++)
+        all.push_back({"noise of depth " + std::to_string(depth), depth, noise(9000, 1 << depth)});
+    // every length to 700 ends at a different place of the widths' steps
+    for (size_t n = 1; n <= 700; n += 3)
+        all.push_back({"noise of 4 colours, " + std::to_string(n) + " pixels", 2, noise(n, 4)});
+    return all;
+}
+
+TEST(GifLzw, WritesWhatGiflibWrites) {
+    hostio::GifLzw lzw;  // one coder for all: nothing of an image stays for the next
+    std::vector<uint8_t> mine;
+    for (const Image &image : images()) {
+        lzw.encode(image.pixels.data(), image.pixels.size(), image.depth, mine);
+        std::vector<uint8_t> theirs = giflib_blocks(image.pixels, image.depth);
+        ASSERT_EQ(mine.size(), theirs.size()) << image.what;
+        EXPECT_TRUE(mine == theirs) << image.what;
+    }
+}
+
+} // namespace
