@@ -37,7 +37,7 @@ namespace {
 class Recorder {
   public:
     Recorder(const Options &o, sim::Machine &bus)
-        : o_(o), bus_(bus), refresh_(bus, [this](sim::Frame f) { show(std::move(f)); }) {}
+        : o_(o), bus_(bus), refresh_(bus, [this](const sim::Frame &f) { show(f); }) {}
 
     bool start(std::string &error) { return gif_.open(gif_path(), error); }
     std::string gif_path() const { return o_.out + "/" + o_.animation + ".gif"; }
@@ -47,12 +47,12 @@ class Recorder {
     void start_refresh() { refresh_.start_now(); }
 
     // The planar frame on the screen now, e.g. just before a mode set.
-    void show(sim::Frame f) {
+    void show(const sim::Frame &f) {
         if (f.width != 320 || f.height != 240)
             return;
         if (!gif_failed_ && !gif_.add(f, bus_.clock.ns, error_))
             gif_failed_ = failed_ = true;
-        last_ = std::move(f);
+        last_ = f;
     }
 
     void snapshot(const std::string &name) {

@@ -126,7 +126,7 @@ void MonitorRefresh::start_at(uint64_t ns) {
 
 void MonitorRefresh::look() {
     if (changes_.since_last_look())
-        show_(sim::scanout(bus_.vga));
+        show_(scanner_.scan(bus_.vga));
 }
 
 void MonitorRefresh::refresh() {

@@ -98,7 +98,7 @@ class PictureChanges {
 // the next refresh scheduled.
 class MonitorRefresh {
   public:
-    using Show = std::function<void(sim::Frame)>;
+    using Show = std::function<void(const sim::Frame &)>;  // the frame valid during the call
     MonitorRefresh(sim::Machine &bus, Show show) : bus_(bus), show_(std::move(show)) {}
     MonitorRefresh(const MonitorRefresh &) = delete;
     MonitorRefresh &operator=(const MonitorRefresh &) = delete;
@@ -120,6 +120,7 @@ class MonitorRefresh {
     sim::Machine &bus_;
     Show show_;
     PictureChanges changes_;
+    sim::Scanner scanner_;  // the rows a look fetches: those written since the last
 };
 
 // Standard output complete: what could not be written, the program's

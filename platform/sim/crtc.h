@@ -66,8 +66,9 @@ Crtc decode_crtc(const Vga &vga);
 template <class F> void for_each_row(const Crtc &c, uint32_t lines, F row) {
     uint16_t counter = c.start;
     uint32_t scan = 0;  // scan line of the character row
+    uint32_t phase = 0;  // s % c.repeat, without a division for each line
     bool split = false;
-    for (uint32_t s = 0; s < lines; s++) {
+    for (uint32_t s = 0; s < lines; s++, phase = phase + 1 == c.repeat ? 0 : phase + 1) {
         if (s > 0 && s - 1 == c.line_compare) {
             counter = 0;
             scan = 0;
@@ -76,7 +77,7 @@ template <class F> void for_each_row(const Crtc &c, uint32_t lines, F row) {
             scan = 0;
             counter = static_cast<uint16_t>(counter + c.pitch);
         }
-        if (s % c.repeat == 0)
+        if (phase == 0)
             row(s, counter, split);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "crtc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #if defined(__SSE2__)
@@ -111,10 +112,61 @@ uint64_t Frame::hash() const {
     return h;
 }
 
-Frame scanout(const Vga &v) {
-    Frame f;
-    if (!(v.ac[0x10] & 0x01))
-        return f;  // text mode: not drawn here
+namespace {
+
+// Whether a write reached any of the n plane offsets from n0 on, by the
+// bits of Vga::written (n0 + n within the planes).
+bool written_in(const uint64_t *written, uint32_t n0, uint32_t n) {
+    for (uint32_t b = n0 / Vga::written_block, last = (n0 + n - 1) / Vga::written_block; b <= last; b++)
+        if (written[b / 64] >> (b % 64) & 1)
+            return true;
+    return false;
+}
+
+// A row of the picture that shows the planes: its pixel row, the address
+// counter at its start, the clocks it fetches and its pan.
+struct RowFetch {
+    uint32_t y;
+    uint16_t counter;
+    uint16_t clocks;
+    uint8_t shift;
+};
+
+// How the registers make the picture of the planes.
+struct Layout {
+    Crtc t;
+    bool eight_bit;
+    int chars, per_clock;
+    uint8_t colour[256];  // pixel value to DAC index: the palette registers and the PEL mask
+    bool identity;        // ... each to itself
+    std::vector<RowFetch> rows;
+};
+
+// One row's pixels into out (f's width of them).
+void fetch_row(const Vga &v, const Layout &l, const RowFetch &r, int width, uint8_t *out,
+               std::vector<uint8_t> &fetched) {
+    if (r.shift)
+        fetched.resize(static_cast<size_t>(l.chars + 1) * l.per_clock);
+    uint8_t *into = r.shift ? fetched.data() : out;
+    if (l.eight_bit)
+        fetch256(v, l.t, r.counter, r.clocks, into);
+    else
+        fetch16(v, l.t, r.counter, r.clocks, into);
+    if (r.shift)
+        std::memcpy(out, fetched.data() + r.shift, static_cast<size_t>(width));
+    if (l.eight_bit && !l.identity)
+        for (int x = 0; x < width; x++)
+            out[x] = l.colour[out[x]];
+}
+
+// The displayed frame into f, and how it was made into l: l.rows empty
+// when no row shows the planes (a text mode, a blank screen).
+void scan_into(const Vga &v, Frame &f, Layout &l) {
+    l.rows.clear();
+    if (!(v.ac[0x10] & 0x01)) {
+        f = Frame();
+        return;  // text mode: not drawn here
+    }
     bool eight_bit = v.ac[0x10] & 0x40;
     Crtc t = decode_crtc(v);
     int chars = static_cast<int>(t.h_display);
@@ -126,7 +178,8 @@ Frame scanout(const Vga &v) {
     f.monitor_lines = polarity_lines(v.misc);
     f.in_sync = f.monitor_lines != 0 && locks(t);
     f.height = lines / repeat;
-    f.index.assign(static_cast<size_t>(f.width) * f.height, 0);
+    // every row is fetched or cleared below
+    f.index.resize(static_cast<size_t>(f.width) * f.height);
 
     for (int i = 0; i < 256; i++)
         for (int k = 0; k < 3; k++)
@@ -134,45 +187,94 @@ Frame scanout(const Vga &v) {
 
     bool running = f.in_sync && (v.seq[0] & 3) == 3 && !(v.seq[1] & 0x20) && (v.ac_index & 0x20);
     if (!running) {
+        std::fill(f.index.begin(), f.index.end(), 0);
         std::memset(f.rgb, 0, sizeof f.rgb);
-        return f;
+        return;
     }
 
+    l.t = t;
+    l.eight_bit = eight_bit;
+    l.chars = chars;
+    l.per_clock = eight_bit ? 4 : 8;
     // The 256-colour mode's pixel values through the Attribute Controller's
     // palette registers (each nibble) and the PEL mask, as one table.
-    uint8_t colour[256];
-    bool identity = true;
+    l.identity = true;
     for (int i = 0; i < 256; i++) {
-        colour[i] = static_cast<uint8_t>(((v.ac[i >> 4] & 0x0F) << 4 | (v.ac[i & 0x0F] & 0x0F)) & v.dac_mask);
-        identity = identity && colour[i] == i;
+        l.colour[i] = static_cast<uint8_t>(((v.ac[i >> 4] & 0x0F) << 4 | (v.ac[i & 0x0F] & 0x0F)) & v.dac_mask);
+        l.identity = l.identity && l.colour[i] == i;
     }
     // Horizontal pixel panning: pixels the picture starts right of its
     // first fetched one; in the 256-colour mode in half pixels.
     int pan = eight_bit ? (v.ac[0x13] >> 1) & 3 : v.ac[0x13] & 7;
-    int per_clock = eight_bit ? 4 : 8;
-    std::vector<uint8_t> fetched(static_cast<size_t>(chars + 1) * per_clock);
+    std::vector<uint8_t> fetched;
 
     // Below the split the picture is unpanned when the pixel panning mode
     // says so.
+    uint32_t y = 0;  // the pixel row: one for each call, in order
     for_each_row(t, static_cast<uint32_t>(f.height * repeat), [&](uint32_t s, uint16_t row, bool split) {
-        if (s >= t.blank_start || s >= t.retrace_start)
-            return;  // blank: stays 0
+        uint8_t *out = &f.index[y++ * static_cast<size_t>(f.width)];
+        if (s >= t.blank_start || s >= t.retrace_start) {
+            std::memset(out, 0, static_cast<size_t>(f.width));  // blank
+            return;
+        }
         int shift = split && (v.ac[0x10] & 0x20) ? 0 : pan;
-        uint8_t *out = &f.index[static_cast<size_t>(s / t.repeat) * f.width];
         // a panned row takes its last pixels from one clock more
-        uint8_t *into = shift ? fetched.data() : out;
-        int clocks = shift ? chars + 1 : chars;
-        if (eight_bit)
-            fetch256(v, t, row, clocks, into);
-        else
-            fetch16(v, t, row, clocks, into);
-        if (shift)
-            std::memcpy(out, fetched.data() + shift, static_cast<size_t>(f.width));
-        if (eight_bit && !identity)
-            for (int x = 0; x < f.width; x++)
-                out[x] = colour[out[x]];
+        RowFetch r = {y - 1, row, static_cast<uint16_t>(shift ? chars + 1 : chars), static_cast<uint8_t>(shift)};
+        fetch_row(v, l, r, f.width, out, fetched);
+        l.rows.push_back(r);
     });
+}
+
+// What of the adapter the picture is made of, besides the planes.
+struct Shown {
+    uint8_t misc, seq0, seq1, ac_index, dac_mask;
+    uint8_t crtc[sizeof Vga::crtc], ac[sizeof Vga::ac], dac[256][3];
+};
+
+void shown_by(const Vga &v, Shown &s) {
+    s.misc = v.misc, s.seq0 = v.seq[0], s.seq1 = v.seq[1], s.ac_index = v.ac_index & 0x20, s.dac_mask = v.dac_mask;
+    std::memcpy(s.crtc, v.crtc, sizeof s.crtc);
+    std::memcpy(s.ac, v.ac, sizeof s.ac);
+    std::memcpy(s.dac, v.dac, sizeof s.dac);
+}
+
+} // namespace
+
+Frame scanout(const Vga &v) {
+    Frame f;
+    Layout l;
+    scan_into(v, f, l);
     return f;
+}
+
+struct Scanner::State {
+    Shown shown;   // the registers of the frame
+    Layout layout;  // how they make it
+};
+
+Scanner::Scanner() : state_(std::make_unique<State>()) {}
+Scanner::~Scanner() = default;
+
+const Frame &Scanner::scan(Vga &vga) {
+    Shown now;
+    shown_by(vga, now);
+    State &s = *state_;
+    // the rows to fetch again are known only where the planes are read as
+    // runs
+    if (valid_ && std::memcmp(&now, &s.shown, sizeof now) == 0 && s.layout.eight_bit &&
+        s.layout.t.addressing == Crtc::Byte) {
+        std::vector<uint8_t> fetched;
+        for (const RowFetch &r : s.layout.rows)
+            if (r.counter + r.clocks > 65536 || written_in(vga.written, r.counter, r.clocks))
+                fetch_row(vga, s.layout, r, frame_.width, &frame_.index[r.y * static_cast<size_t>(frame_.width)],
+                          fetched);
+    } else {
+        scan_into(vga, frame_, s.layout);
+        s.shown = now;
+        valid_ = true;
+    }
+    std::memset(vga.written, 0, sizeof vga.written);
+    return frame_;
 }
 
 } // namespace sim

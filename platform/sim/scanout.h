@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace sim {
@@ -33,6 +34,28 @@ inline uint8_t expand6(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >>
 // The displayed frame of a graphics mode. A text mode (Attribute
 // Controller not in graphics mode) gives an empty frame.
 Frame scanout(const Vga &vga);
+
+// One scanout after another of the same adapter, each what scanout()
+// gives, into the frame of the one before: in the 256-colour modes a row
+// is fetched again only where a write reached the memory it shows since
+// the last scan (Vga::written, which a scan clears: one Scanner to an
+// adapter) and the registers the picture depends on are as they were.
+class Scanner {
+  public:
+    Scanner();
+    ~Scanner();
+    Scanner(const Scanner &) = delete;
+    Scanner &operator=(const Scanner &) = delete;
+
+    // The frame now, valid until the next scan.
+    const Frame &scan(Vga &vga);
+
+  private:
+    struct State;
+    Frame frame_;
+    std::unique_ptr<State> state_;  // the registers of frame_ and how they made it
+    bool valid_ = false;
+};
 
 } // namespace sim
 

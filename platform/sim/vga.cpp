@@ -9,6 +9,7 @@ namespace sim {
 
 void reset(Vga &vga) {
     std::memset(&vga, 0, sizeof vga);
+    vga.mark_all_written();
     vga.dac_mask = 0xFF;
     vga.seq[0] = 0x03;
     vga.gc[8] = 0xFF;
@@ -108,6 +109,7 @@ void Vga::write(uint32_t window_offset, uint8_t value) {
         return;
     Target t = locate(*this, cpu);
     uint8_t enabled = seq[2] & 0x0F & t.planes;
+    written[t.offset / written_block / 64] |= 1ull << (t.offset / written_block % 64);
     if ((gc[5] & 3) == 0 && (gc[3] & 0x1F) == 0 && (gc[1] & enabled) == 0 && gc[8] == 0xFF) {
         // write mode 0 without rotation, set/reset or logic, every bit from the CPU
         for (int p = 0; p < 4; p++)
@@ -161,11 +163,21 @@ void Vga::fill(uint32_t window_offset, uint8_t value, uint32_t count) {
         for (int p = 0; p < 4; p++)
             if (seq[2] & (1 << p))
                 std::memset(&planes[p][first & 0xFFFF], value, count);
+        mark_written(first & 0xFFFF, count);
         return;
     }
     for (uint32_t i = 0; i < count; i++)
         write(window_offset + i, value);
 }
+
+void Vga::mark_written(uint32_t offset, uint32_t count) {
+    if (count == 0)
+        return;
+    for (uint32_t b = offset / written_block, last = (offset + count - 1) / written_block; b <= last; b++)
+        written[b / 64 % (sizeof written / sizeof written[0])] |= 1ull << (b % 64);
+}
+
+void Vga::mark_all_written() { std::memset(written, 0xFF, sizeof written); }
 
 void Vga::out(uint16_t port, uint8_t value) {
     switch (crtc_port(*this, port)) {

@@ -13,6 +13,13 @@ namespace sim {
 struct Vga {
     uint8_t planes[4][65536];
     uint8_t latch[4];
+    // The plane offsets that writes reached since a Scanner last cleared
+    // it, a bit for each block of written_block of them in any plane; all
+    // of them after a reset. Whatever changes the planes marks them here.
+    static constexpr uint32_t written_block = 64;
+    uint64_t written[65536 / written_block / 64];
+    void mark_written(uint32_t offset, uint32_t count);
+    void mark_all_written();
 
     uint8_t misc;            // Miscellaneous Output
     uint8_t seq_index;

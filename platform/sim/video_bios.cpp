@@ -124,6 +124,7 @@ void set_video_mode(Machine &bus, uint8_t al) {
         bus.before_mode_set();
     bool clear = !(al & 0x80);
     Vga &vga = bus.vga;
+    vga.mark_all_written();  // the planes cleared below
     if (mode == 0x13) {
         load_registers(vga, mode13);
         std::memcpy(vga.dac, default_palette, sizeof vga.dac);
