@@ -15,11 +15,12 @@ namespace {
 constexpr uint64_t max_delay_cs = 65535;  // what a GIF delay can say
 
 // The rows [first, last) outside which b's pixels equal a's, of two
-// frames of the same size; first == last when all of them do.
-void changed_rows(const sim::Frame &a, const sim::Frame &b, int &first, int &last) {
+// frames of the same size that may differ in rows [from, to) only; first
+// == last when all of them are the same.
+void changed_rows(const sim::Frame &a, const sim::Frame &b, int from, int to, int &first, int &last) {
     const size_t w = static_cast<size_t>(a.width);
     const uint8_t *p = a.index.data(), *q = b.index.data();
-    first = 0, last = a.height;
+    first = std::clamp(from, 0, a.height), last = std::clamp(to, first, a.height);
     // sixteen rows at a time up to the block that differs, then row by row
     while (first + 16 <= last && std::memcmp(p + first * w, q + first * w, 16 * w) == 0)
         first += 16;
@@ -116,6 +117,10 @@ bool GifWriter::open(const std::string &path, std::string &error) {
 }
 
 bool GifWriter::add(const sim::Frame &frame, uint64_t ns, std::string &error) {
+    return add(frame, ns, error, 0, frame.height);
+}
+
+bool GifWriter::add(const sim::Frame &frame, uint64_t ns, std::string &error, int first_row, int last_row) {
     if (!gif_ || frame.width <= 0)
         return true;
     if (written_ == 0 && !have_pending_) {
@@ -142,7 +147,7 @@ bool GifWriter::add(const sim::Frame &frame, uint64_t ns, std::string &error) {
         pending_ = frame;
     } else {
         int first, last;
-        changed_rows(frame, pending_, first, last);
+        changed_rows(frame, pending_, first_row, last_row, first, last);
         if (first == last && std::memcmp(frame.rgb, pending_.rgb, sizeof frame.rgb) == 0)
             return true;
         if (!put(ns, false, error))

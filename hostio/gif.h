@@ -39,6 +39,11 @@ class GifWriter {
     // last one is not a change and is dropped. Frames of another size than
     // the first (text mode, mode 0x13) are left out.
     bool add(const sim::Frame &frame, uint64_t ns, std::string &error);
+    // The same, where the caller knows that the frame's rows outside
+    // [first_row, last_row) are those of the frame added before.
+    bool add(const sim::Frame &frame, uint64_t ns, std::string &error, int first_row, int last_row);
+    // The last frame added (its pixels and colours): valid once one was.
+    const sim::Frame &latest() const { return pending_; }
     // The last frame lasts until end_ns; then the file appears whole.
     bool finish(uint64_t end_ns, std::string &error);
 

@@ -37,7 +37,7 @@ namespace {
 class Recorder {
   public:
     Recorder(const Options &o, sim::Machine &bus)
-        : o_(o), bus_(bus), refresh_(bus, [this](const sim::Frame &f) { show(f); }) {}
+        : o_(o), bus_(bus), refresh_(bus, [this](const sim::Frame &f) { refreshed(f); }) {}
 
     bool start(std::string &error) { return gif_.open(gif_path(), error); }
     std::string gif_path() const { return o_.out + "/" + o_.animation + ".gif"; }
@@ -48,12 +48,12 @@ class Recorder {
 
     // The planar frame on the screen now, e.g. just before a mode set.
     void show(const sim::Frame &f) {
-        if (f.width != 320 || f.height != 240)
-            return;
-        if (!gif_failed_ && !gif_.add(f, bus_.clock.ns, error_))
-            gif_failed_ = failed_ = true;
-        last_ = f;
+        take(f, 0, f.height);
+        scan_taken_ = 0;
     }
+
+    // The last planar frame shown.
+    const sim::Frame &last() const { return gif_failed_ ? last_ : gif_.latest(); }
 
     void snapshot(const std::string &name) {
         taken_.push_back(name);
@@ -103,7 +103,7 @@ class Recorder {
         if (failed_ && !error_.empty())
             message(o_.name, "%s", error_.c_str());
         std::string why;
-        if (last_.width == 0) {
+        if (!shown_) {
             message(o_.name, "the program never showed a planar frame; no final.png or %s.gif", o_.animation.c_str());
             return ok;
         }
@@ -113,7 +113,7 @@ class Recorder {
             message(o_.name, "%s", why.c_str());
             ok = false;
         }
-        if (!write_png(last_, o_.out + "/final.png", why)) {
+        if (!write_png(last(), o_.out + "/final.png", why)) {
             message(o_.name, "%s", why.c_str());
             ok = false;
         }
@@ -124,10 +124,37 @@ class Recorder {
     }
 
   private:
+    // f to the GIF, if planar, of which rows [first_row, last_row) only
+    // may differ from the frame taken before.
+    void take(const sim::Frame &f, int first_row, int last_row) {
+        if (f.width != 320 || f.height != 240)
+            return;
+        shown_ = true;
+        if (!gif_failed_) {
+            if (gif_.add(f, bus_.clock.ns, error_, first_row, last_row))
+                return;  // the GIF keeps it
+            gif_failed_ = failed_ = true;
+        }
+        last_ = f;
+    }
+
+    // A refresh's frame: the rows its scan did not fetch again are those
+    // of the scan before, if that was the frame taken last.
+    void refreshed(const sim::Frame &f) {
+        const sim::Scanner &s = refresh_.scanner();
+        if (scan_taken_ != 0 && s.scans() == scan_taken_ + 1)
+            take(f, s.first_fetched(), s.last_fetched());
+        else
+            take(f, 0, f.height);
+        scan_taken_ = f.width == 320 && f.height == 240 ? s.scans() : 0;
+    }
+
     const Options &o_;
     sim::Machine &bus_;
     GifWriter gif_;
-    sim::Frame last_;
+    sim::Frame last_;  // the last planar frame, once the GIF no longer keeps it
+    bool shown_ = false;  // a planar frame was shown
+    uint64_t scan_taken_ = 0;  // the refresh's scan that the frame taken last was, if it was one
     MonitorRefresh refresh_;
     std::vector<std::string> taken_;
     bool failed_ = false;      // a picture could not be written

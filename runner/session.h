@@ -113,6 +113,8 @@ class MonitorRefresh {
     // The picture to show, now, if it may have changed since the last look
     // (a refresh's or another of these).
     void look();
+    // What made the frames show was given: which rows each fetched again.
+    const sim::Scanner &scanner() const { return scanner_; }
 
   private:
     void refresh();

@@ -264,15 +264,23 @@ const Frame &Scanner::scan(Vga &vga) {
     if (valid_ && std::memcmp(&now, &s.shown, sizeof now) == 0 && s.layout.eight_bit &&
         s.layout.t.addressing == Crtc::Byte) {
         std::vector<uint8_t> fetched;
+        first_fetched_ = frame_.height, last_fetched_ = 0;
         for (const RowFetch &r : s.layout.rows)
-            if (r.counter + r.clocks > 65536 || written_in(vga.written, r.counter, r.clocks))
+            if (r.counter + r.clocks > 65536 || written_in(vga.written, r.counter, r.clocks)) {
                 fetch_row(vga, s.layout, r, frame_.width, &frame_.index[r.y * static_cast<size_t>(frame_.width)],
                           fetched);
+                first_fetched_ = std::min(first_fetched_, static_cast<int>(r.y));
+                last_fetched_ = std::max(last_fetched_, static_cast<int>(r.y) + 1);
+            }
+        if (first_fetched_ > last_fetched_)
+            first_fetched_ = last_fetched_ = 0;
     } else {
         scan_into(vga, frame_, s.layout);
         s.shown = now;
         valid_ = true;
+        first_fetched_ = 0, last_fetched_ = frame_.height;
     }
+    scans_++;
     std::memset(vga.written, 0, sizeof vga.written);
     return frame_;
 }

@@ -49,12 +49,19 @@ class Scanner {
 
     // The frame now, valid until the next scan.
     const Frame &scan(Vga &vga);
+    // The rows [first, last) of the last scan's frame outside which it is
+    // the frame of the scan before; scans() counts the scans.
+    int first_fetched() const { return first_fetched_; }
+    int last_fetched() const { return last_fetched_; }
+    uint64_t scans() const { return scans_; }
 
   private:
     struct State;
     Frame frame_;
     std::unique_ptr<State> state_;  // the registers of frame_ and how they made it
     bool valid_ = false;
+    int first_fetched_ = 0, last_fetched_ = 0;
+    uint64_t scans_ = 0;
 };
 
 } // namespace sim

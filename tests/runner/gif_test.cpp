@@ -1,12 +1,20 @@
 // The GIF writer's own LZW coder against giflib's EGifPutLine: the same
 // data sub-blocks, byte for byte, for images of runs, of noise, of every
 // depth, of sizes around each change of the code width, and big enough to
-// fill the table many times over.
+// fill the table many times over. The writer told which rows stayed the
+// same writes the file it writes when it finds them itself.
+#include "hostio/gif.h"
 #include "hostio/gif_lzw.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +105,75 @@ TEST(GifLzw, WritesWhatGiflibWrites) {
         ASSERT_EQ(mine.size(), theirs.size()) << image.what;
         EXPECT_TRUE(mine == theirs) << image.what;
     }
+}
+
+// Frames of a run: cursor moves, a colour change, a frame the same as the
+// one before, a whole new picture, a move at the top and the bottom.
+std::vector<sim::Frame> run_frames() {
+    sim::Frame f;
+    f.width = 320, f.height = 240;
+    f.index.assign(320 * 240, 130);
+    for (int i = 0; i < 256; i++)
+        f.rgb[i][0] = static_cast<uint8_t>(i), f.rgb[i][1] = static_cast<uint8_t>(i * 3);
+    std::vector<sim::Frame> frames = {f};
+    auto cursor = [&](int x, int y, uint8_t c) {
+        for (int r = 0; r < 8; r++)
+            std::memset(&f.index[static_cast<size_t>(y + r) * 320 + x], c, 8);
+    };
+    for (int k = 0; k < 6; k++) {
+        cursor(20 + k * 30, 50 + k * 20, 7);
+        frames.push_back(f);
+        cursor(20 + k * 30, 50 + k * 20, 130);
+    }
+    f.rgb[130][2] = 99;
+    frames.push_back(f);
+    frames.push_back(f);
+    for (size_t i = 0; i < f.index.size(); i++)
+        f.index[i] = static_cast<uint8_t>(i * 7 / 320);
+    frames.push_back(f);
+    cursor(0, 0, 1), frames.push_back(f);
+    cursor(312, 232, 2), frames.push_back(f);
+    return frames;
+}
+
+std::string written(const std::vector<sim::Frame> &frames, bool hints, sim::Frame &latest) {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("modex-gif-test-" + std::to_string(getpid()) + (hints ? "-hints.gif" : ".gif")))
+                           .string();
+    hostio::GifWriter gif;
+    std::string error;
+    EXPECT_TRUE(gif.open(path, error)) << error;
+    uint64_t ns = 0;
+    for (size_t k = 0; k < frames.size(); k++, ns += 30'000'000) {
+        int first = 0, last = 240;
+        if (hints && k > 0) {  // exactly the rows that differ from the frame before
+            auto row_same = [&](int y) {
+                return std::memcmp(&frames[k].index[static_cast<size_t>(y) * 320],
+                                   &frames[k - 1].index[static_cast<size_t>(y) * 320], 320) == 0;
+            };
+            while (first < last && row_same(first))
+                first++;
+            while (last > first && row_same(last - 1))
+                last--;
+        }
+        EXPECT_TRUE(hints ? gif.add(frames[k], ns, error, first, last) : gif.add(frames[k], ns, error)) << error;
+    }
+    latest = gif.latest();
+    EXPECT_TRUE(gif.finish(ns, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+TEST(GifWriter, RowsKnownTheSameWriteTheSameFile) {
+    std::vector<sim::Frame> frames = run_frames();
+    sim::Frame latest, latest_hinted;
+    std::string found = written(frames, false, latest), told = written(frames, true, latest_hinted);
+    EXPECT_GT(found.size(), 800u);
+    EXPECT_TRUE(found == told);
+    EXPECT_TRUE(latest.index == frames.back().index && latest_hinted.index == frames.back().index);
+    EXPECT_EQ(std::memcmp(latest_hinted.rgb, frames.back().rgb, sizeof latest.rgb), 0);
 }
 
 } // namespace
