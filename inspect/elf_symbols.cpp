@@ -1,5 +1,5 @@
 // The program's functions from the running executable's own ELF symbol
-// table: Symbols::load on Linux.
+// table, and their names demangled: Symbols::load and reader_name on Linux.
 #include "inspect/symbols.h"
 
 #include <fcntl.h>
@@ -7,8 +7,11 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace inspect {
@@ -29,6 +32,16 @@ uintptr_t load_bias() {
 }
 
 } // namespace
+
+std::string reader_name(const std::string &symbol) {
+    int status = 0;
+    char *d = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+    if (status != 0 || !d)
+        return symbol;  // a C name
+    std::string s = d;
+    std::free(d);
+    return short_name(s);
+}
 
 bool Symbols::load(std::string &error) {
     error.clear();

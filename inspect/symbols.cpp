@@ -1,7 +1,5 @@
 #include "inspect/symbols.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,16 +8,6 @@
 namespace inspect {
 
 namespace {
-
-std::string demangle(const std::string &mangled) {
-    int status = 0;
-    char *d = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
-    if (status != 0 || !d)
-        return mangled;  // a C name
-    std::string s = d;
-    std::free(d);
-    return short_name(s);
-}
 
 bool ends_with(const std::string &s, const char *tail) {
     size_t n = std::strlen(tail);
@@ -84,7 +72,7 @@ const std::string &Symbols::name(const void *addr) {
     } else {
         uintptr_t a = reinterpret_cast<uintptr_t>(addr);
         if (const Function *f = find(addr)) {
-            shown = demangle(f->mangled);
+            shown = reader_name(f->mangled);
         } else {
             char buf[32];
             std::snprintf(buf, sizeof buf, "?%#lx", static_cast<unsigned long>(a));
@@ -116,7 +104,7 @@ const void *Symbols::address(const std::string &name) {
     if (!loaded_)
         load(error_);
     for (const Function &f : functions_)
-        if (!f.local && f.mangled.find(name) != std::string::npos && demangle(f.mangled) == name)
+        if (!f.local && f.mangled.find(name) != std::string::npos && reader_name(f.mangled) == name)
             return reinterpret_cast<const void *>(f.start);
     return nullptr;
 }

@@ -64,6 +64,12 @@ class Symbols {
 // short, unsigned short)" is "paint".
 std::string short_name(const std::string &demangled);
 
+// The name a reader calls the function of a symbol table's name by:
+// demangled and shortened (short_name), a C name as it is. Beside
+// Symbols::load: the ELF table's names are mangled (elf_symbols.cpp), the
+// page's come demangled and shortened already (web/symbols.cpp).
+std::string reader_name(const std::string &symbol);
+
 } // namespace inspect
 
 #endif

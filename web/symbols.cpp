@@ -26,6 +26,8 @@ EM_JS(char *, page_function_names, (), {
 
 namespace inspect {
 
+std::string reader_name(const std::string &symbol) { return symbol; }
+
 bool Symbols::load(std::string &error) {
     error.clear();
     loaded_ = true;
