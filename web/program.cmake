@@ -25,7 +25,8 @@ function(modex_web_page target)
   configure_file(${web}/page.html ${dir}/${target}.html @ONLY)
   # the names of the table's functions in place of the name section
   find_program(MODEX_NODE node REQUIRED)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/names.mjs)
+  get_property(font GLOBAL PROPERTY MODEX_WEB_FONT_FILE)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/names.mjs ${font})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${MODEX_NODE} ${web}/names.mjs $<TARGET_FILE_DIR:${target}>/${target}.wasm
     VERBATIM)
