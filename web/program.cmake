@@ -25,8 +25,9 @@ function(modex_web_page target)
   configure_file(${web}/page.html ${dir}/${target}.html @ONLY)
   # the names of the table's functions in place of the name section
   find_program(MODEX_NODE node REQUIRED)
-  get_property(font GLOBAL PROPERTY MODEX_WEB_FONT_FILE)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/names.mjs ${font})
+  # relinked when the list of what Asyncify leaves out or the font changes
+  get_property(files GLOBAL PROPERTY MODEX_WEB_LINK_FILES)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/names.mjs ${files})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${MODEX_NODE} ${web}/names.mjs $<TARGET_FILE_DIR:${target}>/${target}.wasm
     VERBATIM)

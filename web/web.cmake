@@ -41,7 +41,6 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/page-font.psf
   VERBATIM)
 add_custom_target(modex_web_font DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/page-font.psf)
 add_dependencies(modex_runner modex_web_font)
-set_property(GLOBAL PROPERTY MODEX_WEB_FONT_FILE ${CMAKE_CURRENT_BINARY_DIR}/page-font.psf)
 
 # Asyncify: the program's polling loops give the browser its turn from
 # the virtual PC's refresh, which its function entries, accesses and
@@ -72,6 +71,8 @@ set(MODEX_WEB_NEVER_SLEEP
   printf_core vsnprintf snprintf fmt_fp vsscanf __floatscan fclose fflush fwrite __fwritex)
 list(JOIN MODEX_WEB_NEVER_SLEEP "\n" never_sleep)
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/asyncify-never-sleep.txt CONTENT "${never_sleep}\n")
+set_property(GLOBAL PROPERTY MODEX_WEB_LINK_FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/asyncify-never-sleep.txt ${CMAKE_CURRENT_BINARY_DIR}/page-font.psf)
 target_link_options(modex_runner INTERFACE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   "-sASYNCIFY_REMOVE=@${CMAKE_CURRENT_BINARY_DIR}/asyncify-never-sleep.txt"
