@@ -17,17 +17,18 @@ void xbar(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t page, uint16_
         if (n == 0)
             lm &= rm;
         uint16_t rows = static_cast<uint16_t>(y2 - y1);
-        for (uint16_t row = start; rows; rows--, row = static_cast<uint16_t>(row + 80)) {
-            outportb(SEQ_DATA, lm);
-            pokeb(VIDEO_SEG, row, c);
-            if (n == 0)
-                continue;
-            if (n >= 2) {
-                outportb(SEQ_DATA, ALL_PLANES);  // middle run
-                fillb(VIDEO_SEG, static_cast<uint16_t>(row + 1), c, static_cast<uint16_t>(n - 1));
+        if (n >= 2) {  // the left byte, the middle run under all planes, the right byte
+            const uint8_t masks[3] = {lm, ALL_PLANES, rm};
+            fillbrows(SEQ_DATA, masks, VIDEO_SEG, start, c, static_cast<uint16_t>(n - 1), rows, 80);
+        } else {
+            for (uint16_t row = start; rows; rows--, row = static_cast<uint16_t>(row + 80)) {
+                outportb(SEQ_DATA, lm);
+                pokeb(VIDEO_SEG, row, c);
+                if (n == 0)
+                    continue;
+                outportb(SEQ_DATA, rm);
+                pokeb(VIDEO_SEG, static_cast<uint16_t>(row + n), c);
             }
-            outportb(SEQ_DATA, rm);
-            pokeb(VIDEO_SEG, static_cast<uint16_t>(row + n), c);
         }
     }
     outport(GC_INDEX, vgaword(GC_BIT_MASK, 0xFF));  // CPU data to every bit

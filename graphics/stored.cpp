@@ -54,23 +54,9 @@ void xputstored(int16_t x, int16_t y, const StoredBitmap *stored, uint16_t page)
         return;
     outport(GC_INDEX, WRITE_MODE_1);
     outportb(SEQ_INDEX, SEQ_MAP_MASK);
-    uint8_t mask = 0;  // none written yet: a byte with pixels has planes
-    uint16_t src = stored->offset;
-    uint16_t dst = pixoffset(x, y, page);
-    uint16_t skip = static_cast<uint16_t>(80 - cols);  // from a row's end to the next row's start
-    const uint8_t *m = stored->masks;
-    for (; rows > 0; rows--, dst = static_cast<uint16_t>(dst + skip)) {
-        for (uint16_t k = cols; k != 0; k--, src++, dst++, m++) {
-            uint8_t planes = *m;
-            if (planes == 0)
-                continue;
-            if (planes != mask) {
-                outportb(SEQ_DATA, planes);
-                mask = planes;
-            }
-            peekb(VIDEO_SEG, src);     // the stored byte into the latches
-            pokeb(VIDEO_SEG, dst, 0);  // latches to the planes of its pixels
-        }
-    }
+    // each byte with pixels into the latches and from them to the planes
+    // of its pixels, the Map Mask written where it changes
+    movedatamasked(SEQ_DATA, stored->masks, VIDEO_SEG, stored->offset, VIDEO_SEG, pixoffset(x, y, page), 80, cols,
+                   static_cast<uint16_t>(rows));
     outport(GC_INDEX, WRITE_MODE_0);
 }

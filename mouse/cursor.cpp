@@ -15,7 +15,7 @@ struct Placement {
 };
 
 // The block under the cell at the current position and hot spot.
-Placement geometry() {
+inline Placement geometry() {
     int16_t top = static_cast<int16_t>(mousey - hoty);
     maxrows = top > 232 ? static_cast<int16_t>(240 - top) : int16_t{8};
     if (top >= 0) {
@@ -38,22 +38,21 @@ Placement geometry() {
     return {left, shift};
 }
 
-int16_t rowstaken() { return visrows < maxrows ? visrows : maxrows; }
+inline int16_t rowstaken() { return visrows < maxrows ? visrows : maxrows; }
 
 // Screen block to SAVEAREA (save) or back (restore), all four planes at a
 // time: Bit Mask 0 makes every write store the latches the read loaded.
-// A row is one block copy, byte by byte from the left. Neither stops at
-// the right edge of the screen.
+// A row is one block copy, byte by byte from the left, and the rows one
+// run of them. Neither stops at the right edge of the screen.
 inline void copyblock(bool save) {
     int16_t rows = rowstaken();
     uint16_t cols = static_cast<uint16_t>(savecols);
-    uint16_t screen = saveofs, area = SAVEAREA;
-    for (; rows > 0; rows--, screen = static_cast<uint16_t>(screen + 80), area = static_cast<uint16_t>(area + cols)) {
-        if (save)
-            movedata(VIDEO_SEG, screen, VIDEO_SEG, area, cols);
-        else
-            movedata(VIDEO_SEG, area, VIDEO_SEG, screen, cols);
-    }
+    if (rows <= 0)
+        return;
+    if (save)
+        movedatarows(VIDEO_SEG, saveofs, 80, VIDEO_SEG, SAVEAREA, cols, cols, static_cast<uint16_t>(rows));
+    else
+        movedatarows(VIDEO_SEG, SAVEAREA, cols, VIDEO_SEG, saveofs, 80, cols, static_cast<uint16_t>(rows));
 }
 
 // The colour into the planes of one byte: the Map Mask takes the group,
@@ -79,14 +78,20 @@ void draw(Placement p) {
     const uint8_t *shaperow = cursshape->rows + (8 - visrows);
     outportb(SEQ_INDEX, SEQ_MAP_MASK);  // for the value bytes below
     uint16_t at = saveofs;
-    if (bytes == 3) {  // the whole cell on the screen: three bytes a row
-        for (; rows > 0; rows--, shaperow++, at = static_cast<uint16_t>(at + 78)) {
-            uint16_t m = static_cast<uint16_t>(*shaperow << p.shift);
-            paint(at, static_cast<uint8_t>(m));
-            at++;
-            paint(at, static_cast<uint8_t>(m >> 4));
-            at++;
-            paint(at, static_cast<uint8_t>(m >> 8));
+    if (bytes == 3) {  // the whole cell on the screen: three bytes a row, each its own offset
+        if (rows <= 0)
+            return;
+        uint16_t scale = static_cast<uint16_t>(1u << p.shift);  // the shift as a product
+        uint16_t second = static_cast<uint16_t>(at + 1), third = static_cast<uint16_t>(at + 2);
+        for (const uint8_t *end = shaperow + rows; shaperow != end; shaperow++) {
+            uint16_t m = static_cast<uint16_t>(*shaperow * scale);
+            uint8_t first = static_cast<uint8_t>(m), next = static_cast<uint8_t>(m >> 4), last = static_cast<uint8_t>(m >> 8);
+            paint(at, first);
+            paint(second, next);
+            paint(third, last);
+            at = static_cast<uint16_t>(at + 80);
+            second = static_cast<uint16_t>(second + 80);
+            third = static_cast<uint16_t>(third + 80);
         }
         return;
     }

@@ -59,6 +59,27 @@ void fillw(uint16_t seg, uint16_t off, uint16_t value, uint16_t count);
 void movedata(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, uint16_t count);
 void movedataback(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, uint16_t count);
 
+// Runs over rows, the segments loaded once for all of them: row r starts
+// at off + r * stride (each offset wrapping in its segment) and is the
+// accesses of the services above, in their order.
+// movedatarows: rows times movedata(srcseg, srcoff, dstseg, dstoff, count),
+// the offsets moved on by srcstride and dststride a row.
+void movedatarows(uint16_t srcseg, uint16_t srcoff, uint16_t srcstride, uint16_t dstseg, uint16_t dstoff,
+                  uint16_t dststride, uint16_t count, uint16_t rows);
+// fillbrows: rows times outportb(port, portbytes[0]), pokeb(seg, off,
+// value), outportb(port, portbytes[1]), fillb(seg, off + 1, value, count),
+// outportb(port, portbytes[2]), pokeb(seg, off + 1 + count, value).
+void fillbrows(uint16_t port, const uint8_t *portbytes, uint16_t seg, uint16_t off, uint8_t value, uint16_t count,
+               uint16_t rows, uint16_t stride);
+// movedatamasked: rows of count bytes, the source's rows one after the
+// other from srcseg:srcoff, the destination's from dstseg:dstoff dststride
+// apart, a mask byte for each (masks: count a row, one row after the
+// other). A byte under a mask of 0 is left alone; any other byte is
+// peekb(srcseg, src) and pokeb(dstseg, dst, 0), after outportb(port, mask)
+// when its mask is not the one this call wrote last (the first always).
+void movedatamasked(uint16_t port, const uint8_t *masks, uint16_t srcseg, uint16_t srcoff, uint16_t dstseg,
+                    uint16_t dstoff, uint16_t dststride, uint16_t count, uint16_t rows);
+
 // Software interrupt INT intno, for any number, with a register block, in
 // and out.
 void int86(uint8_t intno, REGS *regs);

@@ -178,6 +178,140 @@ constexpr uint16_t DOS_GS_SEGMENT = 0xA000;
 #undef DOS_MOVSB_DOWN
 #undef DOS_MOVE
 
+// Runs over rows. Each loads its segments once (ES for the stores; FS for
+// a source outside GS's window) and gives ES back as the compiled code
+// has it, equal to DS; a row is the string instructions of the services
+// above, the next row's offsets an addition away.
+[[gnu::always_inline]] inline void movedatarows(uint16_t srcseg, uint16_t srcoff, uint16_t srcstride, uint16_t dstseg,
+                                                uint16_t dstoff, uint16_t dststride, uint16_t count, uint16_t rows) {
+    if (rows == 0)
+        return;
+    uint16_t srcskip = static_cast<uint16_t>(srcstride - count), dstskip = static_cast<uint16_t>(dststride - count);
+    uint16_t n;
+#define DOS_ROWS_OF_MOVSB(SRC)                                                                                  \
+    "1: movw %[count], %%cx\n\t"                                                                                \
+    "rep movsb " SRC ":(%%si), %%es:(%%di)\n\t"                                                                 \
+    "addw %[srcskip], %%si\n\t"                                                                                 \
+    "addw %[dstskip], %%di\n\t"                                                                                 \
+    "decw %[rows]\n\t"                                                                                          \
+    "jnz 1b\n\t"                                                                                                \
+    "pushw %%ds\n\t"                                                                                            \
+    "popw %%es"
+    if (__builtin_constant_p(srcseg) && srcseg == DOS_GS_SEGMENT && __builtin_constant_p(dstseg) &&
+        dstseg == DOS_GS_SEGMENT)
+        asm volatile("pushw %%gs\n\t"
+                     "popw %%es\n\t" DOS_ROWS_OF_MOVSB("%%gs")
+                     : "+S"(srcoff), "+D"(dstoff), "=&c"(n), [rows] "+rm"(rows)
+                     : [count] "rm"(count), [srcskip] "rm"(srcskip), [dstskip] "rm"(dstskip)
+                     : "cc");
+    else
+        asm volatile("movw %[srcseg], %%fs\n\t"
+                     "movw %[dstseg], %%es\n\t" DOS_ROWS_OF_MOVSB("%%fs")
+                     : "+S"(srcoff), "+D"(dstoff), "=&c"(n), [rows] "+rm"(rows)
+                     : [count] "rm"(count), [srcskip] "rm"(srcskip), [dstskip] "rm"(dstskip),
+                       [srcseg] "rm"(srcseg), [dstseg] "rm"(dstseg)
+                     : "cc");
+#undef DOS_ROWS_OF_MOVSB
+}
+
+// Two rows a round, the port bytes read by outsb from a copy that holds
+// them twice; an odd count of rows enters at the second row of the round
+// (CX, odd, says which).
+// Rounds are counted in the high half of ECX, which rep stosb leaves
+// alone (it counts in CX).
+[[gnu::always_inline]] inline void fillbrows(uint16_t port, const uint8_t *portbytes, uint16_t seg, uint16_t off,
+                                             uint8_t value, uint16_t count, uint16_t rows, uint16_t stride) {
+    if (rows == 0)
+        return;
+    const uint8_t twice[6] = {portbytes[0], portbytes[1], portbytes[2], portbytes[0], portbytes[1], portbytes[2]};
+    const uint8_t *next = (rows & 1) ? twice + 3 : twice;
+    uint16_t skip = static_cast<uint16_t>(stride - count - 2);
+    uint32_t rounds = static_cast<uint32_t>((rows + 1u) >> 1) << 16 | (rows & 1u);  // CX: odd
+#define DOS_FILL_ROW                                                                                            \
+    "outsb %%ds:(%%si), (%%dx)\n\t"                                                                             \
+    "stosb %%al, %%es:(%%di)\n\t"                                                                               \
+    "outsb %%ds:(%%si), (%%dx)\n\t"                                                                             \
+    "movw %[count], %%cx\n\t"                                                                                   \
+    "rep stosb %%al, %%es:(%%di)\n\t"                                                                           \
+    "outsb %%ds:(%%si), (%%dx)\n\t"                                                                             \
+    "stosb %%al, %%es:(%%di)\n\t"                                                                               \
+    "addw %[skip], %%di\n\t"
+#define DOS_FILL_ROWS                                                                                           \
+    "jcxz 1f\n\t"                                                                                                \
+    "jmp 2f\n"                                                                                                  \
+    "1: " DOS_FILL_ROW "2: " DOS_FILL_ROW "subw $6, %%si\n\t"                                                   \
+    "subl $0x10000, %%ecx\n\t"                                                                                  \
+    "jnz 1b\n\t"                                                                                                \
+    "pushw %%ds\n\t"                                                                                            \
+    "popw %%es"
+    if (__builtin_constant_p(seg) && seg == DOS_GS_SEGMENT)
+        asm volatile("pushw %%gs\n\t"
+                     "popw %%es\n\t" DOS_FILL_ROWS
+                     : "+S"(next), "+D"(off), "+c"(rounds)
+                     : "d"(port), "a"(value), [count] "g"(count), [skip] "g"(skip),
+                       "m"(*reinterpret_cast<const uint8_t(*)[6]>(twice))
+                     : "cc");
+    else
+        asm volatile("movw %[seg], %%es\n\t" DOS_FILL_ROWS
+                     : "+S"(next), "+D"(off), "+c"(rounds)
+                     : "d"(port), "a"(value), [count] "g"(count), [skip] "g"(skip),
+                       [seg] "rm"(seg), "m"(*reinterpret_cast<const uint8_t(*)[6]>(twice))
+                     : "cc");
+#undef DOS_FILL_ROW
+#undef DOS_FILL_ROWS
+}
+
+// The masks by lodsb (SI), the source at BX + SI through FS, the
+// destination at BP + SI through ES: one index moves all three. The
+// destination's gap between rows goes onto BP. AH is the last mask
+// written (0: none yet), the high half of EAX the rows still to come
+// after this one, that of EDX a row's count, the loop's counter CX.
+[[gnu::always_inline]] inline void movedatamasked(uint16_t port, const uint8_t *masks, uint16_t srcseg,
+                                                  uint16_t srcoff, uint16_t dstseg, uint16_t dstoff,
+                                                  uint16_t dststride, uint16_t count, uint16_t rows) {
+    if (count == 0 || rows == 0)
+        return;
+    uint16_t m = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(masks));
+    uint32_t eax = static_cast<uint32_t>(rows - 1u) << 16;
+    uint32_t ebx = static_cast<uint16_t>(srcoff - m - 1);
+    uint32_t ecx = static_cast<uint32_t>(srcseg) << 16 | dstseg;
+    uint32_t edx = static_cast<uint32_t>(count) << 16 | port;
+    uint32_t edi = static_cast<uint32_t>(static_cast<uint16_t>(dstoff - m - 1)) << 16 |
+                   static_cast<uint16_t>(dststride - count);
+    asm volatile("movw %%cx, %%es\n\t"
+                 "shrl $16, %%ecx\n\t"
+                 "movw %%cx, %%fs\n\t"
+                 "pushl %%ebp\n\t"
+                 "movl %%edi, %%ebp\n\t"
+                 "shrl $16, %%ebp\n"
+                 "1: movl %%edx, %%ecx\n\t"
+                 "shrl $16, %%ecx\n"
+                 "2: lodsb %%ds:(%%si), %%al\n\t"
+                 "testb %%al, %%al\n\t"
+                 "jz 4f\n\t"
+                 "cmpb %%ah, %%al\n\t"
+                 "jne 5f\n"
+                 "3: movb %%fs:(%%bx,%%si), %%al\n\t"
+                 "movb $0, %%es:(%%bp,%%si)\n"
+                 "4: loopw 2b\n"
+                 "6: addw %%di, %%bp\n\t"
+                 "subl $0x10000, %%eax\n\t"
+                 "jnc 1b\n\t"
+                 "jmp 7f\n"
+                 "5: movb %%al, %%ah\n\t"
+                 "outb %%al, %%dx\n\t"
+                 "movb %%fs:(%%bx,%%si), %%al\n\t"
+                 "movb $0, %%es:(%%bp,%%si)\n\t"
+                 "loopw 2b\n\t"
+                 "jmp 6b\n"
+                 "7: popl %%ebp\n\t"
+                 "pushw %%ds\n\t"
+                 "popw %%es"
+                 : "+a"(eax), "+b"(ebx), "+c"(ecx), "+d"(edx), "+S"(masks), "+D"(edi)
+                 :
+                 : "cc", "memory");  // the masks, count * rows bytes
+}
+
 extern "C" {
 // `int N` and a near return for every N, 3 bytes each (intcall.S).
 // The register block in, `int intno` made, the block out with the FLAGS

@@ -22,6 +22,46 @@ void movedataback(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t ds
     sim::pc().copy8(srcseg, srcoff, dstseg, dstoff, count, true);
 }
 
+void movedatarows(uint16_t srcseg, uint16_t srcoff, uint16_t srcstride, uint16_t dstseg, uint16_t dstoff,
+                  uint16_t dststride, uint16_t count, uint16_t rows) {
+    sim::Machine &m = sim::pc();
+    for (; rows != 0; rows--) {
+        m.copy8(srcseg, srcoff, dstseg, dstoff, count, false);
+        srcoff = static_cast<uint16_t>(srcoff + srcstride);
+        dstoff = static_cast<uint16_t>(dstoff + dststride);
+    }
+}
+
+void fillbrows(uint16_t port, const uint8_t *portbytes, uint16_t seg, uint16_t off, uint8_t value, uint16_t count,
+               uint16_t rows, uint16_t stride) {
+    sim::Machine &m = sim::pc();
+    for (; rows != 0; rows--, off = static_cast<uint16_t>(off + stride)) {
+        m.out8(port, portbytes[0]);
+        m.write8(seg, off, value);
+        m.out8(port, portbytes[1]);
+        m.fill8(seg, static_cast<uint16_t>(off + 1), value, count);
+        m.out8(port, portbytes[2]);
+        m.write8(seg, static_cast<uint16_t>(off + 1 + count), value);
+    }
+}
+
+void movedatamasked(uint16_t port, const uint8_t *masks, uint16_t srcseg, uint16_t srcoff, uint16_t dstseg,
+                    uint16_t dstoff, uint16_t dststride, uint16_t count, uint16_t rows) {
+    sim::Machine &m = sim::pc();
+    uint8_t written = 0;  // none yet
+    for (; rows != 0; rows--, dstoff = static_cast<uint16_t>(dstoff + dststride - count))
+        for (uint16_t k = count; k != 0; k--, masks++, srcoff++, dstoff++) {
+            if (*masks == 0)
+                continue;
+            if (*masks != written) {
+                written = *masks;
+                m.out8(port, written);
+            }
+            m.read8(srcseg, srcoff);
+            m.write8(dstseg, dstoff, 0);
+        }
+}
+
 void int86(uint8_t intno, REGS *regs) { sim::pc().interrupt(intno, *regs); }
 
 void disable() { sim::pc().set_interrupt_flag(false); }

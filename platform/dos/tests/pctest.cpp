@@ -140,6 +140,78 @@ void memorycases() {
     check("movedata of nothing", peekb(other, 0x0400), 0x00);
 }
 
+// The runs over rows against the loops of single services they stand
+// for, in three scratch segments: the source, the run's and the loop's
+// destination; rows across the end of the segments.
+void pattern(uint16_t seg, uint8_t k) {
+    for (uint32_t i = 0; i < 0x10000; i++)
+        pokeb(seg, static_cast<uint16_t>(i), static_cast<uint8_t>(i * k + 3));
+}
+
+uint32_t differences(uint16_t a, uint16_t b) {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < 0x10000; i++)
+        n += peekb(a, static_cast<uint16_t>(i)) != peekb(b, static_cast<uint16_t>(i));
+    return n;
+}
+
+uint8_t mapmask() {
+    outportb(0x3C4, 0x02);
+    return inportb(0x3C5) & 0x0F;
+}
+
+void rowcases() {
+    uint16_t src = static_cast<uint16_t>(ownsegment() + 0x1000);
+    uint16_t run = static_cast<uint16_t>(src + 0x1000), loop = static_cast<uint16_t>(run + 0x1000);
+    pattern(src, 7);
+    pattern(run, 5);
+    pattern(loop, 5);
+    movedatarows(src, 0xFFF0, 7, run, 0xFFE0, 80, 5, 6);
+    for (uint16_t r = 0; r < 6; r++)
+        movedata(src, static_cast<uint16_t>(0xFFF0 + 7 * r), loop, static_cast<uint16_t>(0xFFE0 + 80 * r), 5);
+    check("movedatarows: the rows of movedata", differences(run, loop), 0);
+    movedatarows(src, 0x0100, 3, run, 0x0200, 80, 3, 0);
+    movedatarows(src, 0x0100, 3, run, 0x0200, 80, 0, 4);
+    check("movedatarows of nothing", differences(run, loop), 0);
+
+    const uint8_t portbytes[3] = {0x0E, 0x0F, 0x03};
+    for (uint16_t rows = 6; rows <= 7; rows++) {
+        outportb(0x3C4, 0x02);
+        fillbrows(0x3C5, portbytes, run, 0xFF00, static_cast<uint8_t>(0x50 + rows), 20, rows, 80);
+        for (uint16_t r = 0; r < rows; r++) {
+            uint16_t o = static_cast<uint16_t>(0xFF00 + 80 * r);
+            pokeb(loop, o, static_cast<uint8_t>(0x50 + rows));
+            fillb(loop, static_cast<uint16_t>(o + 1), static_cast<uint8_t>(0x50 + rows), 20);
+            pokeb(loop, static_cast<uint16_t>(o + 21), static_cast<uint8_t>(0x50 + rows));
+        }
+        check(rows & 1 ? "fillbrows, odd rows: its pokes and fills" : "fillbrows, even rows: its pokes and fills",
+              differences(run, loop), 0);
+        check("fillbrows: the port's last byte", mapmask(), 0x03);
+    }
+    fillbrows(0x3C5, portbytes, run, 0x0000, 0x11, 20, 0, 80);
+    check("fillbrows of no rows", differences(run, loop), 0);
+
+    const uint8_t masks[20] = {1, 1, 0, 2, 0, 0, 0, 0, 4, 8, 8, 0, 0, 5, 0, 0, 5, 6, 0, 0};
+    outportb(0x3C4, 0x02);
+    movedatamasked(0x3C5, masks, src, 0xFFF8, run, 0xFFB0, 80, 4, 5);
+    for (uint16_t r = 0; r < 5; r++)
+        for (uint16_t k = 0; k < 4; k++)
+            if (masks[4 * r + k] != 0)
+                pokeb(loop, static_cast<uint16_t>(0xFFB0 + 80 * r + k), 0);
+    check("movedatamasked: a write of 0 under each mask not 0", differences(run, loop), 0);
+    check("movedatamasked: the port's last byte", mapmask(), 0x06);
+    movedatamasked(0x3C5, masks, src, 0x0000, run, 0x0000, 80, 0, 5);
+    movedatamasked(0x3C5, masks, src, 0x0000, run, 0x0000, 80, 4, 0);
+    check("movedatamasked of nothing", differences(run, loop), 0);
+    outportb(0x3C5, 0x03);  // text mode's planes 0 and 1
+
+    uint16_t es;
+    asm volatile("movw %%es, %[es]" : [es] "=r"(es));
+    check("runs over rows keep ES", es, ownsegment());
+    check("runs over rows keep GS", gs(), 0xA000);
+    check("runs over rows leave the direction flag clear", flags() & 0x0400, 0);
+}
+
 void interruptcases() {
     REGS r = {};
     r.ax = 0x0F00;  // video BIOS: current mode
@@ -372,6 +444,7 @@ void handlercases() {
 
 int main() {
     memorycases();
+    rowcases();
     interruptcases();
     flagcases();
     delaycases();
