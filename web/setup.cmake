@@ -11,9 +11,12 @@ add_library(ZLIB::ZLIB ALIAS modex_web_zlib)
 # Debian's emscripten runs its JavaScript tools with the system's node,
 # and they need Debian's node modules (acorn): a node of another origin
 # does not look for them there, so the links are made with NODE_PATH set.
+# The check runs without the NODE_PATH of the configuring shell, which the
+# builds after it may not have.
 if(NOT DEFINED MODEX_WEB_NODE_PATH)
   find_program(MODEX_NODE node REQUIRED)
-  execute_process(COMMAND ${MODEX_NODE} -e "require('acorn')" RESULT_VARIABLE found OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=NODE_PATH ${MODEX_NODE} -e "require('acorn')"
+    RESULT_VARIABLE found OUTPUT_QUIET ERROR_QUIET)
   set(path "")
   if(NOT found EQUAL 0 AND EXISTS /usr/share/nodejs/acorn)
     set(path /usr/share/nodejs)
