@@ -28,6 +28,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,7 @@ constexpr double live_turn_ms = 15, scripted_turn_ms = 100;
 class LiveRun {
   public:
     LiveRun(const runner::Options &o, inspect::TraceWriter *trace)
-        : o_(o), trace_(trace), refresh_(sim::pc(), [](sim::Frame f) { show(f, false); }) {}
+        : o_(o), trace_(trace), refresh_(sim::pc(), [](const sim::Frame &f) { show(f, false); }) {}
 
     int run(runner::ProgramEntry entry) {
         start_ms_ = last_turn_ms_ = now_ms();
@@ -175,7 +177,7 @@ class LiveRun {
 class ScriptedRun {
   public:
     ScriptedRun(const runner::Options &o, const runner::Script &script, inspect::TraceWriter *trace)
-        : o_(o), script_(script), trace_(trace), refresh_(sim::pc(), [this](sim::Frame f) { keep(std::move(f)); }) {}
+        : o_(o), script_(script), trace_(trace), refresh_(sim::pc(), [this](const sim::Frame &f) { refreshed(f); }) {}
 
     int run(runner::ProgramEntry entry) {
         sim::Machine &bus = sim::pc();
@@ -201,9 +203,28 @@ class ScriptedRun {
 
   private:
     // The planar frame on the screen now: the final picture, as headless.
-    void keep(sim::Frame f) {
+    void keep(const sim::Frame &f) {
+        kept_scan_ = 0;
         if (f.width == 320 && f.height == 240)
-            last_ = std::move(f);
+            last_ = f;
+    }
+
+    // A refresh's frame: where the scan before it was the frame kept, only
+    // the rows this scan fetched again can differ from it.
+    void refreshed(const sim::Frame &f) {
+        const sim::Scanner &s = refresh_.scanner();
+        if (kept_scan_ != 0 && s.scans() == kept_scan_ + 1 && f.width == 320 && f.height == 240) {
+            const size_t begin = static_cast<size_t>(s.first_fetched()) * 320;
+            const size_t end = static_cast<size_t>(s.last_fetched()) * 320;
+            std::copy(f.index.begin() + static_cast<std::ptrdiff_t>(begin),
+                      f.index.begin() + static_cast<std::ptrdiff_t>(end),
+                      last_.index.begin() + static_cast<std::ptrdiff_t>(begin));
+            std::memcpy(last_.rgb, f.rgb, sizeof last_.rgb);
+            last_.scan_lines = f.scan_lines, last_.monitor_lines = f.monitor_lines, last_.in_sync = f.in_sync;
+        } else {
+            keep(f);
+        }
+        kept_scan_ = f.width == 320 && f.height == 240 ? s.scans() : 0;
     }
 
     void turn() {
@@ -230,6 +251,7 @@ class ScriptedRun {
     inspect::TraceWriter *trace_;
     runner::MonitorRefresh refresh_;
     sim::Frame last_;
+    uint64_t kept_scan_ = 0;  // the scan whose frame last_ is, 0 if none or another's
     double last_turn_ms_ = 0;
 };
 
