@@ -50,7 +50,7 @@ int main(int argc, char **argv) {
     muninitialize();
     mshowcursor();
     bench::cursormoves(1);
-    items[4].count = accesses(bench::cursormoves, 1);
+    items[4].count = accesses(bench::cursormoves, bench::ROWMOVES);
     mhidecursor();
     bench::makeball();
     items[7].count = accesses(bench::storedsprites, bench::ROWSPRITES);

@@ -134,7 +134,7 @@ int main() {
     if (mpresent == 1) {
         mshowcursor();
         uint16_t nmoves = calibrate(cursormoves);
-        move = {"cursor-move", nmoves, timed(cursormoves, nmoves), ACCESSES(CURSOR_MOVE)};
+        move = {"cursor-move", static_cast<uint32_t>(nmoves) * ROWMOVES, timed(cursormoves, nmoves), ACCESSES(CURSOR_MOVE)};
         mhidecursor();
     }
     uint16_t ncopies = calibrate(pagecopies);

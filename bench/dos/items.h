@@ -94,15 +94,17 @@ inline void portwrites(uint16_t count) {
         }
 }
 
-// count handler calls, the cursor between two places a call: erased,
-// the block under it saved and the shape drawn each time
+// count rows of 4 handler calls (a count stops at 32,768, too few ticks
+// for single calls), the cursor between two places a call: erased, the
+// block under it saved and the shape drawn each time
+constexpr uint16_t ROWMOVES = 4;
+
 inline void cursormoves(uint16_t count) {
-    for (uint16_t k = 0; k < count; k++) {
-        if (k & 1)
-            MCursorDisplay(0x01, 161, 121);
-        else
+    for (uint16_t k = 0; k < count; k++)
+        for (uint16_t m = 0; m < ROWMOVES; m += 2) {
             MCursorDisplay(0x01, 100, 80);
-    }
+            MCursorDisplay(0x01, 161, 121);
+        }
 }
 
 // the demo's fade: count waits of 60 ms
