@@ -3,10 +3,10 @@
 // - the time from navigation to the first frame on the canvas in headless
 //   Chromium (the page's performance mark), for each of five loads;
 // - a scripted run in the page against the native headless runner on the
-//   same script (ten virtual minutes of pointer motion), interleaved, the
-//   best of three each: the page's run from its start to its end (its
-//   marks), the native one as the process's wall time (which writes the
-//   GIF and final.png besides).
+//   same script (ten virtual minutes of pointer motion), five each,
+//   interleaved, the ratio of the best and the ratio of the medians: the
+//   page's run from its start to its end (its marks), the native one as the
+//   process's wall time (which writes the GIF and final.png besides).
 //
 //   node web_measure.mjs BUILD-WEB NATIVE-MODEX-DEMO [--screenshot FILE]
 import { execFile } from 'node:child_process';
@@ -103,14 +103,17 @@ try {
     return ms;
   };
   const nat = [], web = [];
-  for (let k = 0; k < 3; k++) {
+  for (let k = 0; k < 5; k++) {
     nat.push(await nativeRun());
     web.push(await pageRun());
   }
+  const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
   const n = Math.min(...nat), w = Math.min(...web);
+  const nm = median(nat), wm = median(web);
   console.log(`scripted run of 600 virtual s (pointer moving every 50 ms): native headless ` +
               `${nat.map((t) => t.toFixed(0)).join(', ')} ms, page ${web.map((t) => t.toFixed(0)).join(', ')} ms`);
-  console.log(`ratio page-vs-native ${(w / n).toFixed(2)} (best of three each: ${w.toFixed(0)} ms against ${n.toFixed(0)} ms)`);
+  console.log(`ratio page-vs-native ${(w / n).toFixed(2)} (best of five each: ${w.toFixed(0)} ms against ${n.toFixed(0)} ms)`);
+  console.log(`ratio page-vs-native-median ${(wm / nm).toFixed(2)} (medians of five: ${wm.toFixed(0)} ms against ${nm.toFixed(0)} ms)`);
 } finally {
   await browser.close();
   await server.close();
