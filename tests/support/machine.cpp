@@ -143,6 +143,7 @@ void TestPc::scribble_planes() {
     for (int p = 0; p < 4; p++)
         for (uint32_t o = 0; o < 65536; o++)
             vga().planes[p][o] = static_cast<uint8_t>((o * 7 + (o >> 8) + p * 0x40) | 1);  // never 0
+    vga().mark_all_written();  // written behind the adapter's back: a scan must fetch it all
 }
 
 void TestPc::bios_mode(uint8_t al) {
