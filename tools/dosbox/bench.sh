@@ -12,4 +12,6 @@ work=$(mktemp -d /tmp/dosbox-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 "$here/run.sh" --quiet --timeout 300 --cycles "$cycles" --dir "$work" --stdout BENCH.TXT "$bench"
 echo "# DOSBox 0.74, core normal, cputype 386, cycles fixed $cycles"
-tr -d '\r' < "$work/BENCH.TXT"
+# BENCH.COM counts a tick as Bochs's 549,254 instructions: its instructions
+# an access mean nothing on this PC
+tr -d '\r' < "$work/BENCH.TXT" | sed 's/ bochs-instructions\/access [0-9.]*$//'

@@ -10,4 +10,6 @@ out=$(mktemp /tmp/qemu-bench.XXXXXX)
 trap 'rm -f "$out"' EXIT
 "$here/run.sh" --quiet --timeout 300 --stdout "$out" "$bench"
 echo "# $(${QEMU:-qemu-system-i386} --version | head -1), TCG, host clock"
-tr -d '\r' < "$out"
+# BENCH.COM counts a tick as Bochs's 549,254 instructions: its instructions
+# an access mean nothing on this PC
+tr -d '\r' < "$out" | sed 's/ bochs-instructions\/access [0-9.]*$//'
