@@ -85,11 +85,4 @@ std::vector<std::string> warnings(const std::string &err) {
     return w;
 }
 
-std::string slurp(const fs::path &p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 } // namespace diag

@@ -4,6 +4,7 @@
 #define TESTS_INSPECT_RUNS_H
 
 #include "runner/runner.h"
+#include "tests/support/files.h"
 
 #include <filesystem>
 #include <string>
@@ -33,7 +34,8 @@ Outcome run_binary(const std::string &binary, const std::vector<std::string> &ar
 // The lines of err that are warnings.
 std::vector<std::string> warnings(const std::string &err);
 
-std::string slurp(const std::filesystem::path &p);
+
+using test::slurp;
 
 } // namespace diag
 

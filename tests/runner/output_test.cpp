@@ -1,5 +1,7 @@
 // Standard output as the runner hands it on: --version, and output that
 // cannot be written (a full disk) named and failing the run.
+#include "tests/support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -23,23 +25,15 @@ struct Ran {
 // program ARGS with standard output to stdout_to (empty: a file of the
 // test's own), at most 120 s of real time.
 Ran run(const std::string &name, const std::string &command, const std::string &stdout_to = "") {
-    fs::path work = fs::temp_directory_path() / ("modex-output-test-" + std::to_string(getpid())) / name;
-    fs::remove_all(work);
-    fs::create_directories(work);
+    fs::path work = test::scratch("modex-output-test", name);
     std::string out = stdout_to.empty() ? (work / "stdout").string() : stdout_to;
     std::string cmd = "cd '" + work.string() + "' && timeout 120 " + command + " >'" + out + "' 2>stderr";
     int s = std::system(cmd.c_str());
     Ran r;
     r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    auto slurp = [](const fs::path &p) {
-        std::ifstream f(p, std::ios::binary);
-        std::ostringstream text;
-        text << f.rdbuf();
-        return text.str();
-    };
-    r.err = slurp(work / "stderr");
+    r.err = test::slurp(work / "stderr");
     if (stdout_to.empty())
-        r.out = slurp(work / "stdout");
+        r.out = test::slurp(work / "stdout");
     fs::remove_all(work);
     return r;
 }

@@ -5,6 +5,7 @@
 #include "hostio/png.h"
 #include "platform/sim/mouse_driver.h"
 #include "runner/script.h"
+#include "tests/support/files.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -41,19 +42,9 @@ struct Outcome {
     fs::path dir;  // the --out folder
 };
 
-std::string slurp(const fs::path &p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using test::slurp;
 
-fs::path scratch(const std::string &name) {
-    fs::path d = fs::temp_directory_path() / ("modex-runner-test-" + std::to_string(getpid())) / name;
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
+fs::path scratch(const std::string &name) { return test::scratch("modex-runner-test", name); }
 
 // A program of the runner (modex-demo, hello, drawtest) with --headless,
 // the script (none: the program's own) and further arguments, at most 120 s

@@ -1,5 +1,7 @@
 // The PC speaker's sound as the runner writes it: tones' WAV against the
 // virtual times of its port writes (from the trace) and the tones' counts.
+#include "tests/support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,19 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path &p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using test::slurp;
 
-fs::path scratch(const std::string &name) {
-    fs::path d = fs::temp_directory_path() / ("modex-sound-test-" + std::to_string(getpid())) / name;
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
+fs::path scratch(const std::string &name) { return test::scratch("modex-sound-test", name); }
 
 int run(const std::string &cmd) {
     int s = std::system(cmd.c_str());

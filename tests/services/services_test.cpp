@@ -2,6 +2,7 @@
 // DOS's files in the run's folder (and nowhere else), the clock of INT
 // 0x1A and of DOS, INT 0x21's other functions, the mouse driver's
 // counters, and the warning for a service the machine lacks.
+#include "tests/support/files.h"
 #include "tests/support/machine.h"
 
 #include "platform/sim/calendar.h"
@@ -24,12 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path &p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using test::slurp;
 
 // A powered-on machine whose DOS files are in a fresh folder "run" inside
 // a fresh scratch folder (so that what lies beside the run's folder can be
