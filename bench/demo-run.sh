@@ -17,11 +17,7 @@ demo=$build/modex-demo
 work=$(mktemp -d /tmp/modex-demo-run.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-awk 'BEGIN {
-  print "4.2 move 60 60"
-  for (t = 4.25; t < 600; t += 0.05) printf "%.2f move %d %d\n", t, 20 + (t * 37) % 280, 20 + (t * 23) % 200
-  print "600 press right"
-}' > "$work/long.mouse"
+"$(dirname "$0")/long-mouse.sh" > "$work/long.mouse"
 
 declare -A host_s
 measure() {  # name, then modex-demo's options; the best of $runs host times

@@ -11,11 +11,7 @@ before=$1 after=$2 runs=${3:-11}
 for b in "$before" "$after"; do [ -x "$b" ] || { echo "long-run-compare.sh: no program $b" >&2; exit 2; }; done
 work=$(mktemp -d "${TMPDIR:-/tmp}/modex-long-run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-awk 'BEGIN {
-  print "4.2 move 60 60"
-  for (t = 4.25; t < 600; t += 0.05) printf "%.2f move %d %d\n", t, 20 + (t * 37) % 280, 20 + (t * 23) % 200
-  print "600 press right"
-}' > "$work/long.mouse"
+"$(dirname "$0")/long-mouse.sh" > "$work/long.mouse"
 for ((k = 0; k < runs; k++)); do
   for which in before after; do
     t0=$(date +%s%N)

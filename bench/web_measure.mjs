@@ -9,10 +9,11 @@
 //   process's wall time (which writes the GIF and final.png besides).
 //
 //   node web_measure.mjs BUILD-WEB NATIVE-MODEX-DEMO [--screenshot FILE]
-import { execFile } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { promises as fs } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { LIMIT, launch, openPage, publish, serve, waitFor, waitForState } from '../tests/web/browser.mjs';
 
@@ -33,12 +34,7 @@ for (const ext of ['.html', '.js', '.wasm']) {
 console.log(`size page total      ${String(total).padStart(8)} bytes (${(total / 1e6).toFixed(3)} MB), gzipped ${totalGz} ` +
             `(${(totalGz / 1e6).toFixed(3)} MB)`);
 
-let script = '4.2 move 60 60\n';
-for (let k = 0; 4.25 + 0.05 * k < 600; k++) {
-  const t = 4.25 + 0.05 * k;
-  script += `${t.toFixed(2)} move ${Math.floor(20 + (t * 37) % 280)} ${Math.floor(20 + (t * 23) % 200)}\n`;
-}
-script += '600 press right\n';
+const script = execFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), 'long-mouse.sh'), { encoding: 'utf8' });
 
 const work = await fs.mkdtemp(path.join(os.tmpdir(), 'modex-web-measure-'));
 const dir = await publish(buildDir, 'modex-demo', { 'long.mouse': script });
