@@ -31,6 +31,12 @@ void clock_service(Machine &m, REGS &r) {
         m.poke_physical(bda_midnight_flag, 0);
         break;
     }
+    case 0x01:
+        // set the tick count to CX:DX; the count starts a new day, so the
+        // midnight flag goes too (IBM PC AT technical reference, TIME_OF_DAY)
+        m.memory.set_dword(bda_tick_count, static_cast<uint32_t>(r.cx) << 16 | r.dx);
+        m.memory[bda_midnight_flag] = 0;
+        break;
     case 0x02: {
         CivilTime t = civil_time(m);
         r.cx = static_cast<uint16_t>(bcd(t.hour) << 8 | bcd(t.minute));

@@ -3,6 +3,7 @@
 // count starts at the time of day of that moment. It serves the BIOS's
 // clock, INT 0x1A:
 //   00h  CX:DX the ticks since midnight, AL the midnight flag (cleared)
+//   01h  the ticks set to CX:DX, the midnight flag cleared
 //   02h  CH:CL:DH the time, hours, minutes, seconds in BCD; DL 0
 //   04h  CH:CL the century and year, DH:DL the month and day, in BCD
 // and DOS's date and time (dos.cpp): the date from the calendar, the time

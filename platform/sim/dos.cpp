@@ -66,8 +66,12 @@ class Dos {
             set_low(r.ax, set_dos_date(m_, r.cx, high(r.dx), low(r.dx)) ? 0x00 : 0xFF);
             break;
         case 0x30:
+            // BH is the OEM number (FFh, Microsoft's) with AL = 00h and the
+            // version flags with AL = 01h: bit 3 DOS in ROM, bit 4 in the
+            // HMA, neither here; BL:CX the user serial number, 0
+            // (interrupt list, INT 21h AH=30h)
+            r.bx = low(r.ax) == 0x01 ? 0x0000 : 0xFF00;
             r.ax = 0x0005;  // 5.0
-            r.bx = 0xFF00;  // OEM FFh
             r.cx = 0x0000;
             break;
         case 0x35: {

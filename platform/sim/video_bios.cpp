@@ -95,6 +95,24 @@ const uint8_t default_palette[256][3] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00},
 };
 
+// The text modes' palette, the EGA's 64 colours: bits 2, 1, 0 of the
+// index are red, green and blue at two thirds (2Ah), bits 5, 4, 3 the same
+// at one third (15h), so that 14h is brown (2A 15 00) and 38h-3Fh the
+// bright colours; the IBM VGA BIOS loads it for modes 0-3 and 7 and
+// leaves entries 40h-FFh zero, as do DOSBox, SeaVGABIOS and the LGPL VGA
+// BIOS.
+void load_text_palette(uint8_t dac[256][3]) {
+    std::memset(dac, 0, 256 * 3);
+    for (int i = 0; i < 64; i++) {
+        auto level = [i](int high, int low) {
+            return static_cast<uint8_t>((i >> high & 1) * 0x2A + (i >> low & 1) * 0x15);
+        };
+        dac[i][0] = level(2, 5);
+        dac[i][1] = level(1, 4);
+        dac[i][2] = level(0, 3);
+    }
+}
+
 namespace {
 
 void load_registers(Vga &vga, const ModeTable &t) {
@@ -132,7 +150,7 @@ void set_video_mode(Machine &bus, uint8_t al) {
             std::memset(vga.planes, 0, sizeof vga.planes);
     } else if (mode == 0x03) {
         load_registers(vga, mode03);
-        std::memcpy(vga.dac, default_palette, sizeof vga.dac);
+        load_text_palette(vga.dac);
         if (clear) {
             // blank cells: character 0x20 in plane 0, attribute 0x07 in plane 1
             std::memset(vga.planes[0], 0x20, 0x8000);

@@ -1,5 +1,5 @@
 // The video BIOS of the virtual PC: INT 0x10 function 0x00 (set mode) for
-// modes 0x13 and 0x03, the default 256-colour palette and the 8x8
+// modes 0x13 and 0x03, the default 256-colour palette, the text modes' and the 8x8
 // character table that interrupt vector 0x43 points at.
 #ifndef SIM_VIDEO_BIOS_H
 #define SIM_VIDEO_BIOS_H
@@ -28,6 +28,9 @@ extern const ModeTable mode03;
 
 // The VGA's default 256-colour palette, 6-bit red, green, blue.
 extern const uint8_t default_palette[256][3];
+
+// The palette a text mode set loads: the EGA's 64 colours, zeros above.
+void load_text_palette(uint8_t dac[256][3]);
 
 // INT 0x10 function 0x00: mode in the low seven bits of al; bit 7 keeps
 // video memory. Other modes leave the adapter as it is.

@@ -1,6 +1,7 @@
 // What the BIOS's clock, INT 0x1A, answers on every PC: function 0x00
 // against the tick count it reads, 0x02 and 0x04 in BCD with carry clear,
-// and the clock's hour against the hour the tick count makes. Only what
+// the clock's hour against the hour the tick count makes, and 0x01
+// setting the count and clearing the midnight flag. Only what
 // holds whatever the date and time are is written, so that the dumps of
 // all PCs are the same.
 #include "platform/pc.h"
@@ -49,6 +50,32 @@ int main() {
     value("04h century", (r.cx >> 8) == 0x19 || (r.cx >> 8) == 0x20 ? 1 : 0);
     value("04h BCD", bcd(static_cast<uint8_t>(r.cx), 99) && bcd(static_cast<uint8_t>(r.dx >> 8), 12) &&
                          bcd(static_cast<uint8_t>(r.dx), 31) && (r.dx >> 8) != 0 && (r.dx & 0xFF) != 0);
+    dump::end();
+
+    // 0x01: the count set, read back by 0x00 a tick later at most, and the
+    // midnight flag (0040:0070) cleared; the count put back as it was
+    dump::begin("set");
+    uint32_t was = bios_ticks();
+    pokeb(0x40, 0x70, 1);
+    r = {};
+    r.ax = 0x0100;
+    r.cx = 0x0012;
+    r.dx = 0x3456;
+    int86(0x1A, &r);
+    uint32_t flag = peekb(0x40, 0x70);
+    r = clock(0x0000);
+    ticks = static_cast<uint32_t>(r.cx) << 16 | r.dx;
+    value("01h then 00h the count set", ticks >= 0x123456 && ticks <= 0x123457 ? 1 : 0);
+    r = {};
+    r.ax = 0x0100;
+    r.cx = static_cast<uint16_t>(was >> 16);
+    r.dx = static_cast<uint16_t>(was);
+    int86(0x1A, &r);
+    value("01h the count put back", bios_ticks() - was <= 1 ? 1 : 0);
+    dump::end();
+    // apart: DOSBox leaves the flag set (README.md)
+    dump::begin("set midnight flag");
+    value("01h the midnight flag", static_cast<uint16_t>(flag));
     dump::end();
     dump::flush();
     return 0;

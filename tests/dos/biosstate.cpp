@@ -1,6 +1,7 @@
-// What the video BIOS leaves for the graphics code: the registers and the
-// palette of mode 0x13, the 8x8 table that vector 0x43 points at, and the
-// adapter's state once setmodex has run.
+// What the video BIOS leaves for the graphics code: the palette of the
+// text mode the program starts in, the registers and the palette of mode
+// 0x13, the 8x8 table that vector 0x43 points at, the adapter's state once
+// setmodex has run, and the palette of mode 0x03 set again.
 #include "graphics/modex.h"
 #include "platform/pc.h"
 #include "tests/dos/dump.h"
@@ -37,6 +38,7 @@ void nonzero(const char *name) {
 } // namespace
 
 int main() {
+    dump::dac("start", "dac");
     REGS regs = {};
     regs.ax = 0x0013;  // set video mode 0x13
     int86(0x10, &regs);
@@ -65,6 +67,21 @@ int main() {
     outport(CRTC_INDEX, 0x0006);
     dump::begin("setmodex crtc 06 after a protected write");
     dump::byte(inportb(CRTC_DATA));
+    dump::end();
+
+    regs = {};
+    regs.ax = 0x0003;  // back to the text mode
+    int86(0x10, &regs);
+    // entries 00-3F and 40-FF apart: DOSBox leaves the second part as
+    // mode 0x13 loaded it (README.md)
+    dump::begin("mode03 dac 00-3F");
+    outportb(DAC_READ_INDEX, 0);
+    for (uint16_t i = 0; i < 3 * 0x40; i++)
+        dump::byte(inportb(DAC_DATA));
+    dump::end();
+    dump::begin("mode03 dac 40-FF");
+    for (uint16_t i = 3 * 0x40; i < 768; i++)
+        dump::byte(inportb(DAC_DATA));
     dump::end();
     return 0;
 }

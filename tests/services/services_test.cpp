@@ -8,6 +8,7 @@
 #include "platform/sim/calendar.h"
 #include "platform/sim/calls.h"
 #include "platform/sim/keyboard_bios.h"
+#include "platform/sim/system_bios.h"
 #include "mouse/mouse.h"
 #include "platform/sim/mouse_driver.h"
 
@@ -285,7 +286,8 @@ TEST_F(Services, Int21ThroughInt86) {
     };
     const Call calls[] = {
         {"02h a character", 0x0241, 0x0041, 0x0241, 0, 0},
-        {"30h the version", 0x3000, 0, 0x0005, 0xFF00, 0x0000},
+        {"30h the version, BH the OEM number", 0x3000, 0, 0x0005, 0xFF00, 0x0000},
+        {"30h with AL=01h: BH the version flags", 0x3001, 0, 0x0005, 0x0000, 0x0000},
     };
     for (const Call &c : calls) {
         r = {};
@@ -426,6 +428,31 @@ TEST_F(Services, Int1AAcrossMidnight) {
     EXPECT_LE(r.dx >> 8, 1);
 }
 
+// Function 01h sets the tick count from CX:DX and clears the midnight
+// flag; the count goes on from there.
+TEST_F(Services, Int1ASetsTheTickCount) {
+    sim::pc().memory[sim::bda_midnight_flag] = 1;
+    REGS r = {};
+    r.ax = 0x0100;
+    r.cx = 0x0012;
+    r.dx = 0x3456;
+    int86(0x1A, &r);
+    EXPECT_EQ(r.flags & 1, 0);
+    EXPECT_EQ(peek(0x40, 0x6C), 0x3456);
+    EXPECT_EQ(peek(0x40, 0x6E), 0x0012);
+    r = {};
+    int86(0x1A, &r);
+    EXPECT_EQ(static_cast<uint32_t>(r.cx) << 16 | r.dx, 0x123456u);
+    EXPECT_EQ(r.ax & 0xFF, 0) << "the midnight flag cleared by the set";
+    sim::pc().wait(1'000'000'000);
+    r = {};
+    int86(0x1A, &r);
+    uint32_t later = static_cast<uint32_t>(r.cx) << 16 | r.dx;
+    EXPECT_GE(later, 0x123456u + 18);
+    EXPECT_LE(later, 0x123456u + 19);
+    EXPECT_TRUE(warnings_.empty());
+}
+
 TEST(Calendar, DatesParse) {
     const struct {
         const char *text;
@@ -452,7 +479,7 @@ TEST_F(Services, UnknownServicesWarnOnce) {
     } calls[] = {
         {0x10, 0x4F02, "INT 10h function 4Fh (AX=4F02)"},
         {0x21, 0x9900, "INT 21h function 99h (AX=9900)"},
-        {0x1A, 0x0100, "INT 1Ah function 01h (AX=0100)"},
+        {0x1A, 0x0300, "INT 1Ah function 03h (AX=0300)"},
         {0x33, 0x0024, "INT 33h function 0024h (AX=0024)"},
         {0x60, 0x1234, "INT 60h function 12h (AX=1234)"},
     };

@@ -78,16 +78,46 @@ TEST_F(TestPc, SetModeLoadsDefaultPalette) {
         {16, 0x00, 0x00, 0x00},  {17, 0x05, 0x05, 0x05},  {23, 0x18, 0x18, 0x18},  {31, 0x3F, 0x3F, 0x3F},
         {32, 0x00, 0x00, 0x3F},  {40, 0x3F, 0x00, 0x00},  {248, 0x00, 0x00, 0x00}, {255, 0x00, 0x00, 0x00},
     };
-    for (uint8_t al : {0x13, 0x03}) {
-        disturb_adapter();
-        bios_mode(al);
+    disturb_adapter();
+    bios_mode(0x13);
+    for (const Entry &e : entries) {
+        const uint8_t *got = vga().dac[e.index];
+        EXPECT_TRUE(got[0] == e.r && got[1] == e.g && got[2] == e.b)
+            << "entry " << e.index << ": " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]);
+    }
+}
+
+// The text mode's palette, at power-on and after mode 0x03 (also after
+// mode 0x13): the EGA's 64 colours, with brown at 14h and the bright
+// colours at 38h-3Fh where the attribute registers point, and zeros in
+// 40h-FFh, as DOSBox, SeaVGABIOS and the LGPL VGA BIOS load them.
+TEST_F(TestPc, TextModeLoadsTheEgaPalette) {
+    struct Entry {
+        int index;
+        uint8_t r, g, b;
+    } entries[] = {
+        {0x00, 0x00, 0x00, 0x00}, {0x01, 0x00, 0x00, 0x2A}, {0x02, 0x00, 0x2A, 0x00}, {0x04, 0x2A, 0x00, 0x00},
+        {0x06, 0x2A, 0x2A, 0x00}, {0x07, 0x2A, 0x2A, 0x2A}, {0x08, 0x00, 0x00, 0x15}, {0x14, 0x2A, 0x15, 0x00},
+        {0x38, 0x15, 0x15, 0x15}, {0x39, 0x15, 0x15, 0x3F}, {0x3A, 0x15, 0x3F, 0x15}, {0x3C, 0x3F, 0x15, 0x15},
+        {0x3E, 0x3F, 0x3F, 0x15}, {0x3F, 0x3F, 0x3F, 0x3F},
+    };
+    auto check = [&](const char *when) {
         for (const Entry &e : entries) {
             const uint8_t *got = vga().dac[e.index];
             EXPECT_TRUE(got[0] == e.r && got[1] == e.g && got[2] == e.b)
-                << "mode " << int(al) << " entry " << e.index << ": " << int(got[0]) << "," << int(got[1]) << ","
-                << int(got[2]);
+                << when << ": entry " << e.index << ": " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]);
         }
-    }
+        for (int i = 0x40; i < 0x100; i++)
+            EXPECT_TRUE(vga().dac[i][0] == 0 && vga().dac[i][1] == 0 && vga().dac[i][2] == 0)
+                << when << ": entry " << i << " is not black";
+    };
+    check("at power-on");
+    disturb_adapter();
+    bios_mode(0x03);
+    check("after mode 0x03");
+    bios_mode(0x13);
+    bios_mode(0x03);
+    check("after mode 0x13 and 0x03");
 }
 
 // Mode 0x13 clears all four planes; mode 0x03 fills the text buffer with
