@@ -24,6 +24,7 @@
 namespace runner {
 using hostio::excerpt;
 using hostio::message;
+using hostio::shown_path;
 using hostio::stop_on_signals;
 using inspect::TraceWriter;
 using inspect::parse_trace_kinds;
@@ -72,7 +73,8 @@ void usage(const Options &o, FILE *to) {
                  "                port or interrupt number), value (AX for int, microseconds for\n"
                  "                wait), register, the function that made it, the calls that led\n"
                  "                to it ('main > xcopyrect > interrupt > MCursorDisplay'); all in\n"
-                 "                hex but time\n"
+                 "                hex but time; not the script, the output folder or one of the\n"
+                 "                run's own pictures and sound\n"
                  "  --trace-only KINDS  only these kinds of access, joined by commas:\n"
                  "                %s\n"
                  "  --trace-from S, --trace-to S  only accesses from, and before, S virtual seconds\n"
@@ -159,6 +161,24 @@ std::string abbreviated(const option *options, const char *arg) {
             list += std::string(n++ ? ", --" : "--") + p->name;
         }
     return n > 1 ? list : "";
+}
+
+// The file of the headless run's outputs (final.png, the GIF, the WAV, a
+// snapshot's three files, or one of them while it is written, NAME.part)
+// that path names, as the user would write it; empty if none.
+std::string run_output(const Options &o, const Script &script, const std::string &path) {
+    std::vector<std::string> names = {"final.png", o.animation + ".gif", o.animation + ".wav"};
+    for (const ScriptEvent &e : script.events)
+        if (e.action == Action::Snapshot)
+            for (const char *suffix : {".png", ".state.txt", ".planes.png"})
+                names.push_back(e.name + suffix);
+    for (const std::string &name : names)
+        for (const char *part : {"", ".part"}) {
+            std::string output = o.out + "/" + name + part;
+            if (same_file(path, output))
+                return shown_path(output);
+        }
+    return "";
 }
 
 } // namespace
@@ -329,11 +349,17 @@ int run_program(const Program &program, int argc, char **argv) {
         message(o.name, "%s", error.c_str());
         return EXIT_USAGE;
     }
-    // the trace file is there before the run, removed unless the run finishes it
+    if (!o.window && !o.trace.empty()) {
+        std::string output = run_output(o, script, o.trace);
+        if (!output.empty())
+            return bad_usage(o, "--trace names " + output + ", which the run writes itself; give the trace another name");
+    }
+    // the trace file is there before the run (headless: once the output
+    // folder is, since it may lie in it), removed unless the run finishes it
     std::optional<TraceWriter> trace;
     if (!o.trace.empty()) {
         trace.emplace(o.trace_filter, program_symbols());
-        if (!trace->open(o.trace, error)) {
+        if (o.window && !trace->open(o.trace, error)) {
             message(o.name, "%s", error.c_str());
             return EXIT_RUNNER;
         }

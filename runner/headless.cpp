@@ -222,9 +222,22 @@ int run_headless(const Options &o, const Script &script, TraceWriter *trace, Pro
     OutputFolder folder;
     if (!folder.create(o))
         return EXIT_RUNNER;
+    std::string error;
+    // the trace, which may lie in the folder, opened once it is there, and
+    // removed before the folder if the run does not finish it
+    struct TraceHold {
+        TraceWriter *trace;
+        ~TraceHold() {
+            if (trace)
+                trace->discard();
+        }
+    } hold{trace};
+    if (trace && !trace->open(o.trace, error)) {
+        message(o.name, "%s", error.c_str());
+        return EXIT_RUNNER;
+    }
     sim::Machine &bus = sim::pc();
     Recorder recorder(o, bus);
-    std::string error;
     if (!recorder.start(error)) {
         message(o.name, "%s", error.c_str());
         return EXIT_RUNNER;

@@ -302,6 +302,40 @@ TEST(Trace, RemovedWhenASignalEndsTheRun) {
     fs::remove_all(work);
 }
 
+// A trace named as one of the run's own outputs would be overwritten by it,
+// or overwrite it: refused before the run, whatever the folder holds. A
+// trace in a folder the run makes is written there.
+TEST(Trace, NotOneOfTheRunsOwnOutputs) {
+    fs::path work = test::scratch("modex-inspect-outputs", "run");
+    fs::path out = work / "out";
+    const std::vector<std::string> outputs = {"final.png",         "demo.gif",         "demo.wav",
+                                              "shape-1.png",       "shape-1.state.txt", "shape-1.planes.png",
+                                              "final.png.part",    "demo.gif.part"};
+    for (const std::string &name : outputs) {
+        // the default script, whose snapshots are shape-0, shape-1, ...
+        diag::Outcome r = diag::run_binary(MODEX_DEMO, {"--out", out.string(), "--trace", (out / name).string()},
+                                           nullptr);
+        EXPECT_EQ(r.status, 125) << name;
+        EXPECT_NE(r.err.find("--trace names " + (out / name).string() + ", which the run writes itself"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(out / "final.png")) << name;
+    }
+    // through another spelling of the folder, once it exists
+    fs::create_directories(out);
+    diag::Outcome r = diag::run_binary(
+        MODEX_DEMO, {"--out", out.string(), "--trace", (work / "." / "out" / "demo.gif").string()}, nullptr);
+    EXPECT_EQ(r.status, 125) << r.err;
+    fs::remove_all(out);
+
+    fs::path trace = out / "trace.txt";
+    r = diag::run_binary(MODEX_DEMO, {"--out", out.string(), "--trace", trace.string()}, nullptr);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(fs::file_size(trace), 1000000u);
+    EXPECT_TRUE(fs::exists(out / "final.png"));
+    EXPECT_TRUE(fs::exists(out / "demo.gif"));
+}
+
 // --trace-only and the time window through the runner's options; bad
 // values refused before anything runs.
 TEST(Trace, OptionsOfTheRunner) {
