@@ -32,10 +32,11 @@ struct CallStack {
 // The calls of the program the virtual PC runs (one program thread).
 extern CallStack program_calls;
 
-// What ends the program while it spins in a loop without calls (an
-// interrupt's exitprogram(), a stop of the run, a fault) comes up in the
-// hook of a basic block, which the compiler takes to throw nothing: it
-// cannot unwind the program from there. It goes to this thread's
+// What ends the program while it spins in a loop without calls, or at a
+// function's entry (an interrupt's exitprogram(), a stop of the run, a
+// fault), comes up in the hook of a basic block or of the entry, which
+// the compiler takes to throw nothing: it cannot unwind the program from
+// there. It goes to this thread's
 // handler instead, which takes it to whoever ran the program and never
 // returns; without one the process ends.
 extern thread_local std::function<void(std::exception_ptr)> stranded;

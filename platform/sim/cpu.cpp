@@ -39,7 +39,20 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void *fn, 
         s.fn[s.depth] = fn;
     s.depth++;
     s.changes++;
-    sim::function_entry(fn);
+    // What an interrupt coming in here throws (a fault, an end of the run)
+    // cannot unwind through the function being entered: the compiler takes
+    // the hook to throw nothing, and a function whose body throws nothing
+    // otherwise is called without a way out for an exception; it ends in
+    // std::terminate wherever a caller has handlers of its own. On a
+    // program's thread it goes where a basic block's does (strand); the
+    // try costs nothing until something is thrown.
+    try {
+        sim::function_entry(fn);
+    } catch (...) {
+        if (!sim::stranded)
+            throw;
+        sim::strand(std::current_exception());
+    }
 }
 
 __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void *, void *) {
