@@ -1,14 +1,11 @@
 #include "keyboard/keyboard.h"
 
 #include "platform/pc.h"
+#include "platform/ports.h"
 
 volatile uint8_t keystate[256];
 
 namespace {
-
-constexpr uint16_t KBC_DATA = 0x60;
-constexpr uint16_t PIC_COMMAND = 0x20;
-constexpr uint8_t PIC_EOI = 0x20;
 
 FARADDR bios_keyboard;          // the vector keyinstall found
 volatile bool installed, chaining;
@@ -21,11 +18,11 @@ void clear_table() {
 
 void key_interrupt() {
     uint8_t code = inportb(KBC_DATA);
-    if (code == 0xE0) {
+    if (code == SCAN_EXTENDED) {
         extended = true;
     } else {
-        uint8_t index = static_cast<uint8_t>((code & 0x7F) | (extended ? 0x80 : 0));
-        keystate[index] = code & 0x80 ? 0 : 1;
+        uint8_t index = static_cast<uint8_t>((code & SCAN_CODE) | (extended ? 0x80 : 0));
+        keystate[index] = code & SCAN_BREAK ? 0 : 1;
         extended = false;
     }
     if (chaining)

@@ -16,6 +16,7 @@
 #include "graphics/modexplus.h"
 #include "keyboard/keyboard.h"
 #include "platform/pc.h"
+#include "platform/ports.h"
 
 namespace {
 
@@ -38,15 +39,15 @@ void timer_interrupt() {
         clocks -= 65536;
         chainintr(bios_timer);  // the BIOS counts its tick and ends the interrupt
     } else {
-        outportb(0x20, 0x20);
+        outportb(PIC_COMMAND, PIC_EOI);
     }
 }
 
 void channel0(uint16_t count) {
     disable();
-    outportb(0x43, 0x36);  // channel 0, low then high byte, mode 3
-    outportb(0x40, static_cast<uint8_t>(count));
-    outportb(0x40, static_cast<uint8_t>(count >> 8));
+    outportb(PIT_CONTROL, PIT_SELECT_CHANNEL0 | PIT_ACCESS_LOW_HIGH | PIT_MODE3);
+    outportb(PIT_CHANNEL0, static_cast<uint8_t>(count));
+    outportb(PIT_CHANNEL0, static_cast<uint8_t>(count >> 8));
     enable();
 }
 

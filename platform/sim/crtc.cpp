@@ -1,12 +1,11 @@
 #include "crtc.h"
 
 #include "platform/vga.h"
+#include "wide.h"
 
 namespace sim {
 
 namespace {
-
-__extension__ typedef unsigned __int128 wide;
 
 // The two crystals of the VGA; Miscellaneous Output bits 2-3 select one
 // (values 2 and 3 name a board's external clock, taken as the first).

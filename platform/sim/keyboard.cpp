@@ -4,8 +4,8 @@ namespace sim {
 
 void Keyboard::key(uint16_t code, bool down, Stamp when) {
     if (code & KEY_EXTENDED)
-        pending.push_back(0xE0);
-    pending.push_back(static_cast<uint8_t>((code & 0x7F) | (down ? 0 : 0x80)));
+        pending.push_back(SCAN_EXTENDED);
+    pending.push_back(static_cast<uint8_t>((code & SCAN_CODE) | (down ? 0 : SCAN_BREAK)));
     send(when);
 }
 
@@ -36,7 +36,7 @@ void Keyboard::send_later(uint64_t ns) {
 
 uint8_t Keyboard::in(uint16_t port, uint64_t ns) {
     if (port == KBC_STATUS)
-        return static_cast<uint8_t>(KBC_STATUS_FIXED | (full ? KBC_OUTPUT_FULL : 0));
+        return static_cast<uint8_t>(KBC_SYSTEM_FLAG | KBC_NOT_INHIBITED | (full ? KBC_OUTPUT_FULL : 0));
     if (full) {
         full = false;
         send_later(ns);

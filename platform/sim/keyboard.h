@@ -13,6 +13,7 @@
 
 #include "io.h"
 #include "key_codes.h"
+#include "platform/ports.h"
 #include "pic.h"
 #include "scheduler.h"
 
@@ -23,11 +24,6 @@
 
 namespace sim {
 
-constexpr uint16_t KBC_DATA = 0x60;
-constexpr uint16_t KBC_STATUS = 0x64;
-constexpr uint8_t KBC_OUTPUT_FULL = 0x01;
-constexpr uint8_t KBC_STATUS_FIXED = 0x14;  // system flag, keyboard not inhibited
-constexpr int KEYBOARD_IRQ = 1;
 constexpr uint64_t keyboard_byte_ns = 1000000;  // 11 bits at about 11 kHz
 
 

@@ -123,13 +123,16 @@ Machine::Machine() {
     // each device as at power-on
     reset(vga);
     reset(pic);
-    reset(timer);
+    reset(pit);
     attach(vga, io);
     attach(pic, io);
-    attach(timer, io, scheduler, pic);
+    attach(pit, io, scheduler, pic);
     attach(keyboard, io, scheduler, pic);
-    attach(speaker, io);
-    timer.channel2 = &speaker;
+    attach(speaker, io, pit);
+    pit.changed = [this](int channel, uint64_t ns) {
+        if (channel == 2)
+            speaker.changed(ns);
+    };
     pic.changed = [this] { due_changed_ = true; };
     keyboard.changed = [this] { due_changed_ = true; };
 }

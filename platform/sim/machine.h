@@ -16,9 +16,9 @@
 #include "memory.h"
 #include "mouse_driver.h"
 #include "pic.h"
+#include "pit.h"
 #include "scheduler.h"
 #include "speaker.h"
-#include "timer.h"
 #include "trace.h"
 #include "vga.h"
 
@@ -70,7 +70,7 @@ struct MachineFault : std::runtime_error {
 struct Machine {
     Memory memory;
     Vga vga;
-    Timer timer;
+    Pit pit;
     Pic pic;
     MouseDriver mouse;
     Keyboard keyboard;

@@ -32,22 +32,22 @@ uint8_t Pic::acknowledge(int line) {
 
 void Pic::out(uint16_t port, uint8_t value) {
     if (port == PIC_COMMAND) {
-        if (value & 0x10) {  // ICW1: start of the initialisation
-            single = value & 0x02;
-            icw4 = value & 0x01;
+        if (value & PIC_ICW1) {  // start of the initialisation
+            single = value & PIC_ICW1_SINGLE;
+            icw4 = value & PIC_ICW1_ICW4;
             imr = isr = irr = 0;
             read_isr = false;
             init_step = 2;
-        } else if (value & 0x08) {  // OCW3
-            if (value & 0x02)
-                read_isr = value & 0x01;
+        } else if (value & PIC_OCW3) {
+            if (value & PIC_OCW3_READ)
+                read_isr = value & PIC_OCW3_READ_ISR;
         } else {  // OCW2
-            switch (value & 0xE0) {
-            case 0x20:  // non-specific EOI: the highest line in service
+            switch (value & PIC_OCW2_COMMAND) {
+            case PIC_EOI:  // the highest line in service
                 if (isr)
                     isr &= static_cast<uint8_t>(isr - 1);
                 break;
-            case 0x60: isr &= static_cast<uint8_t>(~(1u << (value & 7))); break;  // specific EOI
+            case PIC_SPECIFIC_EOI: isr &= static_cast<uint8_t>(~(1u << (value & PIC_OCW2_LINE))); break;
             default: break;  // rotation and priority commands: not modelled
             }
         }

@@ -10,6 +10,7 @@
 #define SIM_PIC_H
 
 #include "io.h"
+#include "platform/ports.h"
 #include "scheduler.h"
 
 #include <stddef.h>
@@ -17,10 +18,6 @@
 #include <stdint.h>
 
 namespace sim {
-
-constexpr uint16_t PIC_COMMAND = 0x20;
-constexpr uint16_t PIC_DATA = 0x21;
-constexpr uint8_t PIC_EOI = 0x20;  // non-specific end of interrupt
 
 struct Pic {
     uint8_t irr = 0;          // requests

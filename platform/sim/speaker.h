@@ -1,28 +1,17 @@
-// The PC speaker: the 8254's channel 2 (port 0x42, its control words at
-// port 0x43) and the system control port 0x61. Bit 0 of port 0x61 is the
-// channel's gate, bit 1 lets the channel's output through to the speaker;
-// the speaker's cone follows (bit 1 AND the channel's output). Reads of
-// port 0x61 give bits 0-3 as written, bit 4 the memory refresh toggle
-// (every 15.085 us) and bit 5 the channel's output.
-//
-// The channel's counting modes as a tone program uses them:
-//   0  output low from the count's load, high once it has run out
-//   1  (gate's rising edge) low for the count, then high
-//   2  low for one input clock at the end of every count
-//   3  a square wave: high for the first half of every count (the larger
-//      half of an odd one), low for the rest
-//   4  (load) and 5 (gate's rising edge): low for one clock once the
-//      count has run out
-// Modes 2 and 3 hold the output high while the gate is low and start the
-// count afresh at its rising edge. A new count takes effect at once. The
-// speaker's signal is kept as a list of pieces, each from the moment of a
-// change (a write to port 0x61, a control word, a count) to the next, so
-// that its edges can be computed for any stretch of the run.
+// The PC speaker and the system control port 0x61. Bit 0 of port 0x61 is
+// the gate of the 8254's channel 2 (pit.h), bit 1 lets the channel's
+// output through to the speaker; the speaker's cone follows (bit 1 AND the
+// channel's output). Reads of port 0x61 give bits 0-3 as written, bit 4
+// the memory refresh toggle (every 15.085 us) and bit 5 the channel's
+// output. The speaker's signal is kept as a list of pieces, each from the
+// moment of a change (a write to port 0x61, channel 2's control word, count
+// or gate) to the next, so that its edges can be computed for any stretch
+// of the run.
 #ifndef SIM_SPEAKER_H
 #define SIM_SPEAKER_H
 
 #include "io.h"
-#include "pit_counter.h"
+#include "pit.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -31,29 +20,14 @@
 
 namespace sim {
 
-constexpr uint16_t PIT_CHANNEL2 = 0x42;
-constexpr uint16_t SYSTEM_CONTROL = 0x61;
-constexpr uint8_t SPEAKER_GATE = 0x01, SPEAKER_DATA = 0x02, SPEAKER_OUT2 = 0x20;
 constexpr uint64_t refresh_toggle_ns = 15085;
 
-struct Speaker : PitCounter {
-    // channel 2
-    uint32_t reload = 65536;
-    bool loaded = false;       // a count written since the control word
-    bool triggered = false;    // modes 1 and 5: the gate has risen since the load
-    uint64_t epoch_ns = 0;     // when counting began (the load or the gate's edge)
+struct Speaker {
     uint8_t control = 0;       // port 0x61, bits 0-3 as written
+    Pit *pit = nullptr;        // whose channel 2 it sounds
 
     // One piece of the speaker's signal from ns on.
-    struct Piece {
-        uint64_t ns;
-        enum Kind : uint8_t { Constant, Periodic, Edges } kind;
-        bool level;            // Constant; Edges: before the first edge
-        uint64_t epoch;        // Periodic, Edges: clock 0
-        uint32_t period;       // Periodic: clocks of one count
-        uint32_t high;         // Periodic: clocks high at its start
-        uint32_t edge[2];      // Edges: clocks of the level's changes (0: none)
-    };
+    using Piece = PitWave;
     std::vector<Piece> pieces = {{0, Piece::Constant, false, 0, 0, 0, {0, 0}}};
 
     // The channel's output at ns.
@@ -72,17 +46,14 @@ struct Speaker : PitCounter {
 
     void out(uint16_t port, uint8_t value, uint64_t ns);
     uint8_t in(uint16_t port, uint64_t ns);
-    // A control word of port 0x43 for channel 2 (the timer passes them on).
-    void control_word(uint8_t value, uint64_t ns);
-
-  private:
+    // Channel 2's output may have changed from ns on (the 8254 tells).
     void changed(uint64_t ns);
-    uint16_t count(uint64_t ns) const;
 };
 
-void attach(Speaker &speaker, IoTable &io);
+// Puts port 0x61 in the I/O table; the speaker sounds pit's channel 2.
+void attach(Speaker &speaker, IoTable &io, Pit &pit);
 
-// What the trace calls the ports.
+// What the trace calls the port.
 RegisterName speaker_register_name(const PortAccess &a);
 
 } // namespace sim

@@ -5,6 +5,7 @@
 // waits; and the take-down.
 #include "tests/support/machine.h"
 #include "mouse/mouse.h"
+#include "platform/ports.h"
 #include "platform/sim/mouse_driver.h"
 
 #include <cstdio>
@@ -131,7 +132,7 @@ TEST(DemoFade, SixtyFourStepsSixtyMillisecondsApartThenTheInstructions) {
 }
 
 constexpr uint64_t second = 1000 * ms;
-constexpr uint64_t tick_ns = 65536 * second / sim::timer_input_hz;  // the BIOS tick, 54.9 ms
+constexpr uint64_t tick_ns = 65536 * second / PIT_HZ;  // the BIOS tick, 54.9 ms
 
 // Without a mouse driver: the whole picture and fade, then text mode, and
 // only then the message on standard output, and exit status 0; the cursor

@@ -4,7 +4,7 @@
 #include "platform/sim/mouse_driver.h"
 #include "platform/sim/pic.h"
 #include "platform/sim/scheduler.h"
-#include "platform/sim/timer.h"
+#include "platform/sim/pit.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +47,10 @@ TEST(DeviceReset, TimerAndInterruptControllerToPowerOn) {
     sim::Pic pic;
     int told = 0;
     pic.changed = [&] { told++; };
-    sim::Timer timer;
+    sim::Pit timer;
     timer.scheduler = &s;
     timer.pic = &pic;
-    timer.mode = 0;
-    timer.start(1000, 0);
+    timer.program(0, PIT_ACCESS_LOW_HIGH | PIT_MODE0, 1000, 0);
     EXPECT_FALSE(s.first(sim::EventKind::Background).none());
     pic.imr = 0xFE;
     pic.raise(0, sim::Stamp{1, 1});
@@ -59,9 +58,9 @@ TEST(DeviceReset, TimerAndInterruptControllerToPowerOn) {
     sim::reset(timer);
     sim::reset(pic);
     EXPECT_TRUE(s.first(sim::EventKind::Background).none());
-    EXPECT_FALSE(timer.running);
-    EXPECT_EQ(timer.reload, 65536u);
-    EXPECT_EQ(timer.mode, 3);
+    EXPECT_FALSE(timer.channel[0].loaded);
+    EXPECT_EQ(timer.channel[0].reload, 65536u);
+    EXPECT_EQ(timer.channel[0].mode, 3);
     EXPECT_EQ(timer.scheduler, &s);
     EXPECT_EQ(timer.pic, &pic);
     EXPECT_EQ(pic.irr, 0);

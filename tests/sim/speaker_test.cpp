@@ -14,10 +14,12 @@ constexpr double clock_ns = 1e9 / 1193182.0;  // one input clock
 
 class Speaker : public TestPc {};
 
-// Channel 2 programmed with a control word and a count, then port 0x61's
-// low bits: the edges of the following stretch (the level each one
-// starts), as clocks after the count was loaded, or in modes 2 and 3
-// after the gate's rising edge, which starts the count afresh.
+// Channel 2 programmed with a control word and a count (its gate low since
+// power-on), then port 0x61's low bits: the edges of the following stretch
+// (the level each one starts), as clocks after the gate's rising edge,
+// which starts the count afresh in modes 2 and 3 and lets modes 0 and 4
+// begin counting (82C54 datasheet, "Mode Definitions": "GATE = 0 disables
+// counting").
 TEST_F(Speaker, EdgesOfEachCountingMode) {
     struct Case {
         const char *name;
@@ -31,6 +33,8 @@ TEST_F(Speaker, EdgesOfEachCountingMode) {
         {"mode 2", 0xB4, 100, 0x03, {{0, true}, {99, false}, {100, true}, {199, false}, {200, true}}},
         {"mode 0", 0xB0, 100, 0x03, {{100, true}}},
         {"mode 4", 0xB8, 100, 0x03, {{0, true}, {100, false}, {101, true}}},
+        {"mode 1, triggered by the gate", 0xB2, 100, 0x03, {{100, true}}},
+        {"mode 5, triggered by the gate", 0xBA, 100, 0x03, {{0, true}, {100, false}, {101, true}}},
         {"mode 3, gate low: the output held high", 0xB6, 100, 0x02, {{0, true}}},
         {"mode 3, data bit clear: silence", 0xB6, 100, 0x01, {}},
     };
@@ -47,8 +51,7 @@ TEST_F(Speaker, EdgesOfEachCountingMode) {
         auto got = bus().speaker.edges(0, loaded + static_cast<uint64_t>(230 * clock_ns));
         ASSERT_EQ(got.size(), c.edges.size());
         for (size_t i = 0; i < got.size(); i++) {
-            bool gated = (c.control & 0x0E) == 0x04 || (c.control & 0x0E) == 0x06;
-            double start = static_cast<double>(gated && (c.port61 & 1) ? enabled : loaded);
+            double start = static_cast<double>(c.port61 & 1 ? enabled : loaded);
             double want = c.edges[i].first == 0 ? static_cast<double>(enabled) : start + c.edges[i].first * clock_ns;
             EXPECT_NEAR(static_cast<double>(got[i].first), want, 1.0) << i;
             EXPECT_EQ(got[i].second, c.edges[i].second) << i;

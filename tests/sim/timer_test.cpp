@@ -4,7 +4,7 @@
 #include "tests/support/machine.h"
 
 #include "platform/sim/pic.h"
-#include "platform/sim/timer.h"
+#include "platform/sim/pit.h"
 
 #include <functional>
 #include <stdexcept>
@@ -143,11 +143,11 @@ TEST_F(TestPc, Int1CRunsAtEveryTick) {
 // end the interrupt at port 0x20 gets no further IRQ 0; one that does,
 // gets them all.
 TEST_F(TestPc, ControllerMaskAndEndOfInterrupt) {
-    EXPECT_EQ(inportb(sim::PIC_DATA) & 0x01, 0) << "IRQ 0 unmasked";
-    outportb(sim::PIC_DATA, 0x01);
+    EXPECT_EQ(inportb(PIC_DATA) & 0x01, 0) << "IRQ 0 unmasked";
+    outportb(PIC_DATA, 0x01);
     delay(500);
     EXPECT_EQ(tick_count(), 0u);
-    outportb(sim::PIC_DATA, 0x00);
+    outportb(PIC_DATA, 0x00);
     EXPECT_EQ(tick_count(), 1u);
 
     for (bool eoi : {false, true}) {
@@ -156,7 +156,7 @@ TEST_F(TestPc, ControllerMaskAndEndOfInterrupt) {
         sim::pc().install_service(0x08, [&calls, eoi](REGS &) {
             calls++;
             if (eoi)
-                outportb(sim::PIC_COMMAND, sim::PIC_EOI);
+                outportb(PIC_COMMAND, PIC_EOI);
         });
         delay(1000);
         EXPECT_EQ(calls, eoi ? 18 : 1) << (eoi ? "with" : "without") << " end of interrupt";
@@ -170,25 +170,25 @@ TEST_F(TestPc, ControllerInitialisationMovesTheVectors) {
     int calls = 0;
     bus().install_service(0x50, [&calls](REGS &) {
         calls++;
-        outportb(sim::PIC_COMMAND, sim::PIC_EOI);
+        outportb(PIC_COMMAND, PIC_EOI);
     });
-    outportb(sim::PIC_COMMAND, 0x11);  // ICW1: edge, cascade, ICW4 follows
-    outportb(sim::PIC_DATA, 0x50);     // ICW2: vector base
-    outportb(sim::PIC_DATA, 0x04);     // ICW3
-    outportb(sim::PIC_DATA, 0x01);     // ICW4: 8086 mode
-    EXPECT_EQ(inportb(sim::PIC_DATA), 0x00) << "mask cleared by the initialisation";
-    outportb(sim::PIC_DATA, 0xFE);     // OCW1
-    EXPECT_EQ(inportb(sim::PIC_DATA), 0xFE);
+    outportb(PIC_COMMAND, 0x11);  // ICW1: edge, cascade, ICW4 follows
+    outportb(PIC_DATA, 0x50);     // ICW2: vector base
+    outportb(PIC_DATA, 0x04);     // ICW3
+    outportb(PIC_DATA, 0x01);     // ICW4: 8086 mode
+    EXPECT_EQ(inportb(PIC_DATA), 0x00) << "mask cleared by the initialisation";
+    outportb(PIC_DATA, 0xFE);     // OCW1
+    EXPECT_EQ(inportb(PIC_DATA), 0xFE);
     delay(1000);
     EXPECT_EQ(calls, 18);
     EXPECT_EQ(tick_count(), 0u) << "INT 0x08 no longer called";
 
-    outportb(sim::PIC_DATA, 0xFF);  // a request held in IRR
+    outportb(PIC_DATA, 0xFF);  // a request held in IRR
     delay(60);
-    outportb(sim::PIC_COMMAND, 0x0A);  // OCW3: read IRR
-    EXPECT_EQ(inportb(sim::PIC_COMMAND), 0x01);
-    outportb(sim::PIC_COMMAND, 0x0B);  // OCW3: read ISR
-    EXPECT_EQ(inportb(sim::PIC_COMMAND), 0x00);
+    outportb(PIC_COMMAND, 0x0A);  // OCW3: read IRR
+    EXPECT_EQ(inportb(PIC_COMMAND), 0x01);
+    outportb(PIC_COMMAND, 0x0B);  // OCW3: read ISR
+    EXPECT_EQ(inportb(PIC_COMMAND), 0x00);
 }
 
 // A program may load channel 0 with its own count: 11,932 clocks makes
@@ -198,19 +198,19 @@ TEST_F(TestPc, ProgramLoadsTimerCount) {
     int calls = 0;
     bus().install_service(0x08, [&calls](REGS &) {
         calls++;
-        outportb(sim::PIC_COMMAND, sim::PIC_EOI);
+        outportb(PIC_COMMAND, PIC_EOI);
     });
-    outportb(sim::PIT_CONTROL, 0x34);  // channel 0, low then high byte, mode 2
-    outportb(sim::PIT_CHANNEL0, 11932 & 0xFF);
-    outportb(sim::PIT_CHANNEL0, 11932 >> 8);
+    outportb(PIT_CONTROL, 0x34);  // channel 0, low then high byte, mode 2
+    outportb(PIT_CHANNEL0, 11932 & 0xFF);
+    outportb(PIT_CHANNEL0, 11932 >> 8);
     delay(1001);  // the 100th end of count at 1,000.02 ms
     EXPECT_EQ(calls, 100);
 
-    outportb(sim::PIT_CONTROL, 0x00);  // latch
-    uint16_t first = static_cast<uint16_t>(inportb(sim::PIT_CHANNEL0) | inportb(sim::PIT_CHANNEL0) << 8);
+    outportb(PIT_CONTROL, 0x00);  // latch
+    uint16_t first = static_cast<uint16_t>(inportb(PIT_CHANNEL0) | inportb(PIT_CHANNEL0) << 8);
     delay(1);
-    outportb(sim::PIT_CONTROL, 0x00);
-    uint16_t second = static_cast<uint16_t>(inportb(sim::PIT_CHANNEL0) | inportb(sim::PIT_CHANNEL0) << 8);
+    outportb(PIT_CONTROL, 0x00);
+    uint16_t second = static_cast<uint16_t>(inportb(PIT_CHANNEL0) | inportb(PIT_CHANNEL0) << 8);
     EXPECT_LE(first, 11932);
     // 1 ms and three accesses between the latches: 1,196.8 clocks
     int counted = (first - second + 11932) % 11932;
