@@ -105,7 +105,7 @@ class Dos {
             std::vector<uint8_t> data(r.cx);
             uint16_t e = m_.files.read(r.bx, data.data(), r.cx, done);
             for (uint16_t i = 0; !e && i < done; i++)
-                m_.poke_physical(physical(r.ds, static_cast<uint16_t>(r.dx + i)), data[i]);
+                store(r.ds, static_cast<uint16_t>(r.dx + i), data[i]);
             answer(r, e, done);
             break;
         }
@@ -118,7 +118,7 @@ class Dos {
             }
             std::vector<uint8_t> data(r.cx);
             for (uint16_t i = 0; i < r.cx; i++)
-                data[i] = m_.memory[physical(r.ds, static_cast<uint16_t>(r.dx + i))];
+                data[i] = fetch(r.ds, static_cast<uint16_t>(r.dx + i));
             uint16_t e = m_.files.write(r.bx, data.data(), r.cx, done);
             answer(r, e, done);
             break;
@@ -143,6 +143,23 @@ class Dos {
     }
 
   private:
+    // A byte of DS:DX's buffer. DOS copies with the processor's moves, so
+    // in video memory (A000:0000-BFFF:FFFF) each byte goes through the
+    // adapter's read or write path, traced as the program's access; in RAM
+    // it is stored as it is.
+    static bool in_video(uint32_t a) { return a >= 0xA0000 && a < 0xC0000; }
+    void store(uint16_t seg, uint16_t off, uint8_t v) {
+        uint32_t a = physical(seg, off);
+        if (in_video(a))
+            m_.write8(seg, off, v);
+        else
+            m_.poke_physical(a, v);
+    }
+    uint8_t fetch(uint16_t seg, uint16_t off) {
+        uint32_t a = physical(seg, off);
+        return in_video(a) ? m_.read8(seg, off) : m_.memory[a];
+    }
+
     // The name at DS:DX (or the program's own), up to its NUL.
     std::string text(const REGS &r) {
         if (m_.host_buffer)

@@ -40,6 +40,13 @@ struct InterruptReturn {
     }
 };
 
+// Puts the host buffer of a service back as it was, also when it throws.
+struct BufferBack {
+    Machine &m;
+    void *was;
+    ~BufferBack() { m.host_buffer = was; }
+};
+
 } // namespace
 
 Machine *machine_on = nullptr;
@@ -182,6 +189,10 @@ void Machine::interrupt_at(uint64_t ns, std::function<void()> service) {
 }
 
 void Machine::run_interrupt(const std::function<void()> &service) {
+    // the interrupted service's buffer is not the handler's: its own calls
+    // bring theirs, int86()'s use DS:DX
+    BufferBack keep{*this, host_buffer};
+    host_buffer = nullptr;
     if (in_interrupt) {
         service();
         return;
@@ -530,8 +541,12 @@ void Machine::unserved(uint8_t intno, REGS &regs) {
         std::fprintf(stderr, "modex: warning: %s\n", text);
 }
 
-void Machine::interrupt(uint8_t intno, REGS &regs) {
+void Machine::interrupt(uint8_t intno, REGS &regs, void *buffer) {
     step();
+    // what the service reads and writes in place of DS:DX: this call's own,
+    // whatever an interrupt delivered before or during it calls
+    BufferBack keep{*this, host_buffer};
+    host_buffer = buffer;
     note({Op::Int, false, -1, 0, 0, intno, regs.ax});
     // The flags the INT pushed, which the IRET gives back: carry and zero
     // clear unless the service sets them.

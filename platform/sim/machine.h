@@ -108,7 +108,9 @@ struct Machine {
     std::function<void(const std::string &)> warn;
     std::function<std::string(const void *)> function_name;
     // For the file calls of platform/pc.h: their name or data, in the
-    // program's own memory, in place of DS:DX; null for int86()'s calls.
+    // program's own memory, in place of DS:DX, while the service of their
+    // INT runs (interrupt()'s buffer); null for int86()'s calls and for
+    // whatever an interrupt handler calls meanwhile.
     void *host_buffer = nullptr;
     // What a service does with a function it does not serve, and what a
     // program's INT through a vector at the IRET gets: a warning, once
@@ -132,7 +134,10 @@ struct Machine {
     void out8(uint16_t port, uint8_t value);
     void out16(uint16_t port, uint16_t value);
     uint8_t in8(uint16_t port);
-    void interrupt(uint8_t intno, REGS &regs);
+    // buffer: host_buffer for the service, set once the INT has let in
+    // what was due (an interrupt comes wholly before a service, or after
+    // it) and put back as it was when the service returns.
+    void interrupt(uint8_t intno, REGS &regs, void *buffer = nullptr);
     void set_interrupt_flag(bool enabled);
     // count byte (word) writes of value at ascending offsets, each traced
     // and a point where an interrupt can come in, as rep stosb (stosw).

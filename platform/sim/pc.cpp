@@ -128,13 +128,7 @@ void exitprogram(uint8_t status) { throw sim::ProgramExit{status}; }
 namespace {
 
 uint16_t dos_call(REGS &r, const void *buffer) {
-    sim::Machine &m = sim::pc();
-    m.host_buffer = const_cast<void *>(buffer);
-    struct Clear {
-        sim::Machine &m;
-        ~Clear() { m.host_buffer = nullptr; }
-    } clear{m};
-    m.interrupt(0x21, r);
+    sim::pc().interrupt(0x21, r, const_cast<void *>(buffer));
     return (r.flags & 1) ? r.ax : 0;
 }
 

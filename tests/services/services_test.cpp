@@ -315,6 +315,131 @@ TEST_F(Services, Int21ThroughInt86) {
     }
 }
 
+// A DOS call from an interrupt handler while the program is inside one of
+// its own: the interrupt comes at the INT of the program's dosread, and
+// runs wholly before that read, as on a PC. The handler's calls, an
+// int86() read into far memory and a doswrite(), use their own buffers;
+// the program's read fills its own four bytes and nothing else.
+namespace nested {
+uint16_t other = 0, log = 0;
+uint16_t read_error = 0xFFFF, read_done = 0, write_error = 0xFFFF;
+void reads_far() {
+    REGS r = {};
+    r.ax = 0x3F00;
+    r.bx = other;
+    r.cx = 0xF000;
+    r.ds = 0x3000;
+    r.dx = 0x0000;
+    int86(0x21, &r);
+    read_error = (r.flags & 1) ? r.ax : 0;
+    read_done = r.ax;
+}
+void writes() {
+    uint16_t done = 0;
+    write_error = doswrite(log, "tick", 4, &done);
+}
+} // namespace nested
+
+TEST_F(Services, DosCallsFromAnInterruptHandlerUseTheirOwnBuffers) {
+    std::ofstream(dir_ / "MAIN.TXT") << "main";
+    std::ofstream(dir_ / "OTHER.TXT") << std::string(100, 'o');
+    const struct {
+        const char *what;
+        INTHANDLER handler;
+    } cases[] = {
+        {"an int86() read of 0xF000 bytes to 3000:0000", nested::reads_far},
+        {"a doswrite()", nested::writes},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint16_t h = 0;
+        ASSERT_EQ(dosopen("MAIN.TXT", 0, &h), 0);
+        ASSERT_EQ(dosopen("OTHER.TXT", 0, &nested::other), 0);
+        ASSERT_EQ(doscreate("LOG.TXT", 0, &nested::log), 0);
+        FARADDR vector0 = getvect(0);
+        nested::read_error = nested::write_error = 0xFFFF;
+        setvect(0x1C, interrupthandler(c.handler));
+        // the timer's INT 0x1C, delivered at the next access: the read's INT
+        sim::pc().interrupt_after(1, [] {
+            REGS r = {};
+            sim::pc().call_vector(0x1C, r);
+        });
+        char buffer[4 + 64];
+        std::memset(buffer, '-', sizeof buffer);
+        uint16_t done = 0;
+        EXPECT_EQ(dosread(h, buffer, 4, &done), 0);
+        EXPECT_EQ(done, 4);
+        EXPECT_EQ(std::string(buffer, 4), "main");
+        EXPECT_EQ(std::string(buffer + 4, 64), std::string(64, '-')) << "nothing past the program's four bytes";
+        EXPECT_EQ(getvect(0).seg, vector0.seg) << "the vector table untouched";
+        EXPECT_EQ(getvect(0).off, vector0.off);
+        if (c.handler == nested::reads_far) {
+            EXPECT_EQ(nested::read_error, 0);
+            EXPECT_EQ(nested::read_done, 100);
+            EXPECT_EQ(sim::pc().memory[0x30000], 'o');
+            EXPECT_EQ(sim::pc().memory[0x30063], 'o');
+        } else {
+            EXPECT_EQ(nested::write_error, 0);
+        }
+        setvect(0x1C, sim::iret_entry);
+        EXPECT_EQ(dosclose(h), 0);
+        EXPECT_EQ(dosclose(nested::other), 0);
+        EXPECT_EQ(dosclose(nested::log), 0);
+    }
+    EXPECT_EQ(slurp(dir_ / "LOG.TXT"), "tick");
+}
+
+// int86() file calls with DS:DX in video memory copy through the VGA, as
+// the processor's moves of a PC's DOS do: a read into A000:0000 in mode
+// 0x13 writes pixels, each a traced write; a write from there reads them.
+TEST_F(Services, FileCallsWithABufferInVideoMemoryGoThroughTheVga) {
+    REGS r = {};
+    r.ax = 0x0013;
+    int86(0x10, &r);
+    std::ofstream(dir_ / "PIXELS.BIN") << "\x01\x02\x03\x04\x05\x06\x07\x08";
+    r = dos_named(0x3D02, "PIXELS.BIN");
+    ASSERT_EQ(r.flags & 1, 0);
+    uint16_t h = r.ax;
+    sim::pc().trace.clear();
+    r = {};
+    r.ax = 0x3F00;
+    r.bx = h;
+    r.cx = 8;
+    r.ds = 0xA000;
+    r.dx = 0x0010;
+    int86(0x21, &r);
+    EXPECT_EQ(r.flags & 1, 0);
+    EXPECT_EQ(r.ax, 8);
+    size_t writes = 0;
+    for (const sim::Access &a : sim::pc().trace.events)
+        if (a.op == sim::Op::Write8 && a.seg == 0xA000 && a.addr == 0x10 + writes && a.value == writes + 1)
+            writes++;
+    EXPECT_EQ(writes, 8u) << "eight traced writes at A000:0010-0017";
+    for (uint16_t i = 0; i < 8; i++)
+        EXPECT_EQ(peekb(0xA000, static_cast<uint16_t>(0x10 + i)), i + 1) << "pixel " << i;
+
+    // other pixels written by the program, then written to the file
+    for (uint16_t i = 0; i < 4; i++)
+        pokeb(0xA000, static_cast<uint16_t>(0x20 + i), static_cast<uint8_t>(0xC0 + i));
+    r = {};
+    r.ax = 0x4200;
+    r.bx = h;
+    int86(0x21, &r);
+    r = {};
+    r.ax = 0x4000;
+    r.bx = h;
+    r.cx = 4;
+    r.ds = 0xA000;
+    r.dx = 0x0020;
+    int86(0x21, &r);
+    EXPECT_EQ(r.ax, 4);
+    r = {};
+    r.ax = 0x3E00;
+    r.bx = h;
+    int86(0x21, &r);
+    EXPECT_EQ(slurp(dir_ / "PIXELS.BIN"), "\xC0\xC1\xC2\xC3\x05\x06\x07\x08");
+}
+
 // The keyboard's functions go to INT 16h, the BIOS's keyboard or whatever
 // the vector leads to; without a keyboard service they return as it does,
 // unserved, with its warning.
