@@ -365,7 +365,7 @@ int run_program(const Program &program, int argc, char **argv) {
         }
     }
     TraceWriter *writer = trace ? &*trace : nullptr;
-    status = o.window ? run_window(o, writer, program.entry) : run_headless(o, script, writer, program.entry);
+    status = o.window ? run_live(o, writer, program.entry) : run_scripted(o, script, writer, program.entry);
     return finish_stdout(o, status);
 }
 

@@ -1,19 +1,14 @@
-// Headless runs: virtual time, the mouse from a script, pictures of the run.
+// Headless runs: the scripted run (scripted_run.h) with its pictures, its
+// sound and the machine's state at its snapshots written to files.
 #include "hostio/gif.h"
 #include "hostio/message.h"
 #include "hostio/png.h"
-#include "runner/player.h"
-#include "runner/session.h"
+#include "runner/scripted_run.h"
 #include "hostio/signals.h"
 #include "inspect/state_dump.h"
 #include "platform/sim/machine.h"
-#include "platform/sim/mouse_driver.h"
 #include "hostio/wav.h"
-#include "platform/sim/keyboard_bios.h"
-#include "platform/sim/scanout.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -34,129 +29,94 @@ using inspect::write_state;
 
 namespace {
 
-class Recorder {
+// The files of a headless run: the GIF as the run goes, a PNG and the
+// machine's state at each snapshot, final.png and the speaker's WAV at
+// the end.
+class Files final : public ScriptedHost {
   public:
-    Recorder(const Options &o, sim::Machine &bus)
-        : o_(o), bus_(bus), refresh_(bus, [this](const sim::Frame &f) { refreshed(f); }) {}
+    Files(const Options &o, sim::Machine &machine) : o_(o), machine_(machine) {}
 
     bool start(std::string &error) { return gif_.open(gif_path(), error); }
     std::string gif_path() const { return o_.out + "/" + o_.animation + ".gif"; }
 
-    // Every refresh of the monitor from now on: the picture, if anything
-    // could have changed it, into the GIF.
-    void start_refresh() { refresh_.start_now(); }
-
-    // The planar frame on the screen now, e.g. just before a mode set.
-    void show(const sim::Frame &f) {
-        take(f, 0, f.height);
-        scan_taken_ = 0;
+    void frame(const sim::Frame &f, int first_row, int last_row) override {
+        if (gif_failed_)
+            return;
+        if (!gif_.add(f, machine_.clock.ns, error_, first_row, last_row))
+            gif_failed_ = failed_ = true;  // no more frames for it
     }
 
-    // The last planar frame shown.
-    const sim::Frame &last() const { return gif_failed_ ? last_ : gif_.latest(); }
+    std::string missing_picture(const std::string &name) override {
+        return shown_path(o_.out + "/" + name + ".png") + " not written";
+    }
 
-    void snapshot(const std::string &name) {
-        taken_.push_back(name);
-        sim::Frame f = sim::scanout(bus_.vga);
-        std::string path = o_.out + "/" + name + ".png", why;
-        if (f.width <= 0) {
-            message(o_.name, "snapshot %s: the adapter is in a text mode; %s not written", name.c_str(),
-                    shown_path(path).c_str());
+    void snapshot(const std::string &name, const sim::Frame *picture) override {
+        std::string why;
+        if (!picture)
             failed_ = true;
-        } else if (!write_png(f, path, why)) {
+        else if (!write_png(*picture, o_.out + "/" + name + ".png", why)) {
             message(o_.name, "%s", why.c_str());
             failed_ = true;
         }
         // what the picture does not show: the registers, the mouse, the planes
         std::string base = o_.out + "/" + name;
-        if (!write_state(bus_, base + ".state.txt", why) || !write_planes(bus_, base + ".planes.png", why)) {
+        if (!write_state(machine_, base + ".state.txt", why) || !write_planes(machine_, base + ".planes.png", why)) {
             message(o_.name, "%s", why.c_str());
             failed_ = true;
         }
     }
 
-    // The speaker's sound of the whole run, if it made any.
-    bool sound() {
-        if (o_.mute || !bus_.speaker.sounded())
-            return true;
-        std::string path = o_.out + "/" + o_.animation + ".wav", why;
-        // a day of virtual time at the rate still fits in 64 bits
-        size_t count = static_cast<size_t>((bus_.clock.ns * wav_rate + 999999999) / 1000000000u);
-        if (!write_wav(speaker_samples(bus_.speaker, 0, count), wav_rate, path, why)) {
-            message(o_.name, "%s", why.c_str());
-            return false;
-        }
-        message(o_.name, "wrote %s (%.2f s of the PC speaker)", shown_path(path).c_str(),
-                static_cast<double>(bus_.clock.ns) / 1e9);
-        return true;
+    bool finish(const sim::Frame *last) override {
+        bool ok = pictures(last);
+        return sound() && ok;
     }
 
+  private:
     // The pictures of the whole run; false if one could not be written.
-    bool finish(const Script &script) {
-        for (const ScriptEvent &e : script.events)
-            if (e.action == Action::Snapshot &&
-                std::find(taken_.begin(), taken_.end(), e.name) == taken_.end())
-                message(o_.name, "snapshot %s (line %d) not taken: the program ended at %.2f s", e.name.c_str(), e.line,
-                        static_cast<double>(bus_.clock.ns) / 1e9);
-        show(sim::scanout(bus_.vga));
+    bool pictures(const sim::Frame *last) {
         bool ok = !failed_;
         if (failed_ && !error_.empty())
             message(o_.name, "%s", error_.c_str());
         std::string why;
-        if (!shown_) {
+        if (!last) {
             message(o_.name, "the program never showed a planar frame; no final.png or %s.gif", o_.animation.c_str());
             return ok;
         }
         if (gif_failed_) {
             ok = false;
-        } else if (!gif_.finish(bus_.clock.ns, why)) {
+        } else if (!gif_.finish(machine_.clock.ns, why)) {
             message(o_.name, "%s", why.c_str());
             ok = false;
         }
-        if (!write_png(last(), o_.out + "/final.png", why)) {
+        if (!write_png(*last, o_.out + "/final.png", why)) {
             message(o_.name, "%s", why.c_str());
             ok = false;
         }
         if (ok)
             message(o_.name, "wrote %s/final.png and %s (%d frames), virtual time %.2f s", shown_path(o_.out).c_str(),
-                    shown_path(gif_path()).c_str(), gif_.frames(), static_cast<double>(bus_.clock.ns) / 1e9);
+                    shown_path(gif_path()).c_str(), gif_.frames(), static_cast<double>(machine_.clock.ns) / 1e9);
         return ok;
     }
 
-  private:
-    // f to the GIF, if planar, of which rows [first_row, last_row) only
-    // may differ from the frame taken before.
-    void take(const sim::Frame &f, int first_row, int last_row) {
-        if (f.width != 320 || f.height != 240)
-            return;
-        shown_ = true;
-        if (!gif_failed_) {
-            if (gif_.add(f, bus_.clock.ns, error_, first_row, last_row))
-                return;  // the GIF keeps it
-            gif_failed_ = failed_ = true;
+    // The speaker's sound of the whole run, if it made any.
+    bool sound() {
+        if (o_.mute || !machine_.speaker.sounded())
+            return true;
+        std::string path = o_.out + "/" + o_.animation + ".wav", why;
+        // a day of virtual time at the rate still fits in 64 bits
+        size_t count = static_cast<size_t>((machine_.clock.ns * wav_rate + 999999999) / 1000000000u);
+        if (!write_wav(speaker_samples(machine_.speaker, 0, count), wav_rate, path, why)) {
+            message(o_.name, "%s", why.c_str());
+            return false;
         }
-        last_ = f;
-    }
-
-    // A refresh's frame: the rows its scan did not fetch again are those
-    // of the scan before, if that was the frame taken last.
-    void refreshed(const sim::Frame &f) {
-        const sim::Scanner &s = refresh_.scanner();
-        if (scan_taken_ != 0 && s.scans() == scan_taken_ + 1)
-            take(f, s.first_fetched(), s.last_fetched());
-        else
-            take(f, 0, f.height);
-        scan_taken_ = f.width == 320 && f.height == 240 ? s.scans() : 0;
+        message(o_.name, "wrote %s (%.2f s of the PC speaker)", shown_path(path).c_str(),
+                static_cast<double>(machine_.clock.ns) / 1e9);
+        return true;
     }
 
     const Options &o_;
-    sim::Machine &bus_;
+    sim::Machine &machine_;
     GifWriter gif_;
-    sim::Frame last_;  // the last planar frame, once the GIF no longer keeps it
-    bool shown_ = false;  // a planar frame was shown
-    uint64_t scan_taken_ = 0;  // the refresh's scan that the frame taken last was, if it was one
-    MonitorRefresh refresh_;
-    std::vector<std::string> taken_;
     bool failed_ = false;      // a picture could not be written
     bool gif_failed_ = false;  // the GIF could not: no more frames for it
     std::string error_;
@@ -216,7 +176,7 @@ class OutputFolder {
 
 } // namespace
 
-int run_headless(const Options &o, const Script &script, TraceWriter *trace, ProgramEntry entry) {
+int run_scripted(const Options &o, const Script &script, TraceWriter *trace, ProgramEntry entry) {
     if (!start_machine(o))
         return EXIT_RUNNER;
     OutputFolder folder;
@@ -236,22 +196,12 @@ int run_headless(const Options &o, const Script &script, TraceWriter *trace, Pro
         message(o.name, "%s", error.c_str());
         return EXIT_RUNNER;
     }
-    sim::Machine &bus = sim::pc();
-    Recorder recorder(o, bus);
-    if (!recorder.start(error)) {
+    Files files(o, sim::pc());
+    if (!files.start(error)) {
         message(o.name, "%s", error.c_str());
         return EXIT_RUNNER;
     }
-    bus.before_mode_set = [&] { recorder.show(sim::scanout(bus.vga)); };
-    recorder.start_refresh();
-    Player player(o, script, bus, [&recorder](const std::string &name) { recorder.snapshot(name); });
-    player.start();
-    int status = run_entry(o, trace, entry);
-    player.report();
-    bus.before_mode_set = nullptr;
-    bool pictures = recorder.finish(script);
-    bool sound = recorder.sound();
-    return (pictures && sound) || status ? status : EXIT_RUNNER;
+    return ScriptedRun(o, script, trace, files).run(entry);
 }
 
 } // namespace runner

@@ -8,8 +8,8 @@ namespace runner {
 
 const bool window_built = false;
 
-int run_window(const Options &o, TraceWriter *, ProgramEntry) {
-    message(o.name, "no window: this runner was built without one (MODEX_WINDOW=OFF); run with --headless");
+int run_live(const Options &o, inspect::TraceWriter *, ProgramEntry) {
+    hostio::message(o.name, "no window: this runner was built without one (MODEX_WINDOW=OFF); run with --headless");
     return EXIT_RUNNER;
 }
 

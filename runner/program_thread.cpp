@@ -1,6 +1,10 @@
 #include "runner/program_thread.h"
 
+#include "runner/watchdog.h"
 #include "platform/sim/calls.h"
+#include "platform/sim/machine.h"
+
+#include <cstdio>
 
 #include <condition_variable>
 #include <exception>
@@ -32,9 +36,8 @@ struct Outcome {
     }
 };
 
-} // namespace
-
-int call_program(ProgramEntry entry) {
+// entry on the program's thread.
+int call_on_own_thread(ProgramEntry entry) {
     auto outcome = std::make_shared<Outcome>();
     std::thread program([outcome, entry] {
         sim::stranded = [outcome](std::exception_ptr e) {
@@ -66,6 +69,17 @@ int call_program(ProgramEntry entry) {
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     return outcome->status;
+}
+
+} // namespace
+
+int call_program(const Options &o, ProgramEntry entry) {
+    uint64_t bound_ns = o.window ? default_stall_seconds * 1'000'000'000 : o.timeout_ns;
+    char bound[64];
+    std::snprintf(bound, sizeof bound, o.window ? "the runner's bound of %g s for a window" : "--timeout %g",
+                  static_cast<double>(bound_ns) / 1e9);
+    Watchdog watchdog(o.name, sim::pc(), bound_ns, bound);
+    return call_on_own_thread(entry);
 }
 
 } // namespace runner

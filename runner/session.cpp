@@ -8,7 +8,6 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/mouse_driver.h"
 #include "runner/program_thread.h"
-#include "runner/watchdog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -192,15 +191,11 @@ int run_entry(const Options &o, TraceWriter *trace, ProgramEntry entry) {
             polling.push_back(f);
     sim::set_polling_functions(polling);
     Watch watch(o, trace, entry);
-    char bound[64];
-    std::snprintf(bound, sizeof bound, o.window ? "the runner's bound of %g s for a window" : "--timeout %g",
-                  static_cast<double>(o.window ? default_stall_seconds * 1'000'000'000 : o.timeout_ns) / 1e9);
-    Watchdog watchdog(o.name, sim::pc(), o.window ? default_stall_seconds * 1'000'000'000 : o.timeout_ns, bound);
     uint32_t depth = sim::program_calls.depth;
     int status;
     try {
         try {
-            status = watch.ended(call_program(entry));
+            status = watch.ended(call_program(o, entry));
         } catch (const sim::ProgramExit &e) {
             status = watch.ended(e.status);
         }

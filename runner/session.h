@@ -67,9 +67,16 @@ bool start_machine(const Options &o);
 // go to standard error.
 int run_entry(const Options &o, inspect::TraceWriter *trace, ProgramEntry entry);
 
-int run_headless(const Options &o, const Script &script, inspect::TraceWriter *trace, ProgramEntry entry);
-int run_window(const Options &o, inspect::TraceWriter *trace, ProgramEntry entry);
-// Whether this runner was built with its window (MODEX_WINDOW).
+// This build's hosts of the two runs, each starting the machine and
+// running entry to its end: the live run (--window, live_run.h) in the
+// SDL window (window.cpp; no_window.cpp refuses it when the runner is
+// built without, MODEX_WINDOW=OFF) or the page (web/page.cpp); the
+// scripted run (--headless, scripted_run.h) with its files (headless.cpp)
+// or in the page.
+int run_live(const Options &o, inspect::TraceWriter *trace, ProgramEntry entry);
+int run_scripted(const Options &o, const Script &script, inspect::TraceWriter *trace, ProgramEntry entry);
+// Whether this build has a host for live runs: the window (MODEX_WINDOW),
+// or the page.
 extern const bool window_built;
 
 // A count that changes whenever the displayed picture may have: writes

@@ -1,35 +1,18 @@
-// Window runs: the program on a thread of its own in real time, the
+// Window runs: the live run (live_run.h) on a thread of its own, the
 // virtual PC's picture in an SDL window, the host pointer over the window
-// as the virtual mouse.
-//
-// Only the program's thread touches the virtual PC. At every refresh of
-// the virtual monitor (60 Hz of virtual time) it hands the finished frame
-// to the window, takes the oldest change of the pointer not yet delivered
-// as one event of the mouse hardware, and gives the keyboard the keys
-// pressed and released over the window since (as scan codes, while the
-// window has the focus), having first slept until real time has caught up
-// with virtual time, so that a program that spins costs little, a wait
-// lasts as long as it says, and the pointer is taken as it is at that
-// moment. One event a refresh keeps a click's
-// press and release apart, however quickly they came, so that a program
-// that polls sees the press.
-//
-// A pointer change is shown as soon as the handler has answered it: the
-// frame is handed over a millisecond of virtual time after the change was
-// delivered, not at the next refresh, and the window thread is woken for
-// it at once.
+// as the virtual mouse, the keys typed on it as the keyboard, the
+// speaker's sound on the host's audio device.
 //
 // The window thread draws the last frame whenever it is new and whenever
 // the window was exposed or resized, scaled into the largest 4:3
 // rectangle the window holds; the pointer is mapped through the same
-// rectangle.
+// rectangle. It hands the run the pointer's and the keys' changes as they
+// come, and is woken at once for each new frame.
 #include "hostio/message.h"
 #include "hostio/png.h"
-#include "runner/session.h"
-#include "platform/sim/machine.h"
+#include "runner/live_run.h"
 #include "platform/sim/mouse_driver.h"
 #include "hostio/wav.h"
-#include "platform/sim/keyboard_bios.h"
 #include "runner/keys.h"
 #include "platform/sim/scanout.h"
 
@@ -43,8 +26,6 @@
 #include <string>
 #include <deque>
 #include <mutex>
-#include <optional>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -53,140 +34,65 @@ using hostio::frame_rgb;
 using hostio::message;
 using hostio::printable;
 using hostio::shown_path;
-using hostio::speaker_samples;
 using hostio::wav_rate;
 using inspect::TraceWriter;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The pointer after one of its changes, in VGA pixels.
-struct PointerState {
-    int x = 0, y = 0;
-    uint16_t buttons = 0;
-    bool motion_only = false;  // a move, the buttons as they were
-};
-
-// What the two threads share, under the lock.
+// What the window's thread and the run's share, under the lock.
 struct Shared {
     std::mutex lock;
-    sim::Frame frame;        // the last finished frame
+    sim::Frame frame;        // the last picture
     uint64_t frame_number = 0;
-    uint16_t buttons = 0;              // the host buttons held now
-    std::deque<PointerState> pointer;  // changes not yet delivered, oldest first
-    std::deque<std::pair<uint16_t, bool>> keys;  // keys down (true) and up not yet delivered
-    bool closed = false;               // the window was closed
-    bool done = false;                 // the program has ended
-
-    // A change of the pointer; a move after a move replaces it, so that
-    // only button changes queue up.
-    void pointer_change(int x, int y, bool motion_only) {
-        if (motion_only && !pointer.empty() && pointer.back().motion_only)
-            pointer.pop_back();
-        pointer.push_back({x, y, buttons, motion_only});
-    }
+    uint16_t buttons = 0;                 // the host buttons held now
+    std::deque<PointerChange> pointer;    // changes not yet taken by the run, oldest first
+    std::deque<KeyChange> keys;           // the same of the keys
+    bool closed = false;                  // the window was closed
+    bool done = false;                    // the program has ended
 };
 
-// Virtual time the handler has to answer a pointer change before its frame
-// goes to the window: a call takes some 300 accesses (0.3 ms).
-constexpr uint64_t answer_ns = 1'000'000;
-
-class ProgramThread {
+// The window's side of the live run, on the run's thread.
+class WindowHost final : public LiveHost {
   public:
-    ProgramThread(const Options &o, TraceWriter *trace, Shared &shared, SDL_AudioDeviceID audio)
-        : o_(o), trace_(trace), shared_(shared), audio_(audio) {}
+    WindowHost(Shared &shared, SDL_AudioDeviceID audio) : shared_(shared), audio_(audio) {}
 
-    void run(ProgramEntry entry) {
-        sim::Machine &bus = sim::pc();
-        start_ = Clock::now();
-        // the picture to the window, when it may have changed since the last
-        MonitorRefresh &refresh = refresh_.emplace(bus, [this](sim::Frame f) { publish(std::move(f)); });
-        refresh.before_look = [this, &bus] { catch_up(bus); };
-        refresh.after_look = [this, &bus, &refresh] {
-            play(bus);
-            take_input(bus, refresh);
-        };
-        refresh.start_at(refresh_ns);
-        status_ = run_entry(o_, trace_, entry);
-        refresh.look();
-        std::lock_guard<std::mutex> g(shared_.lock);
-        shared_.done = true;
-    }
-    int status() const { return status_; }
-
-  private:
-    // A new picture to the window.
-    void publish(sim::Frame f) {
+    void show(const sim::Frame &f) override {
         {
             std::lock_guard<std::mutex> g(shared_.lock);
-            shared_.frame = std::move(f);
+            shared_.frame = f;
             shared_.frame_number++;
         }
         SDL_Event wake = {};
         wake.type = SDL_USEREVENT;  // a new frame: the window thread stops waiting
         SDL_PushEvent(&wake);
     }
-
-    // The speaker's sound since the last refresh to the audio device, and
-    // its signal before now forgotten.
-    void play(sim::Machine &bus) {
-        uint64_t upto = bus.clock.ns * wav_rate / 1000000000u;
-        if (audio_ && upto > played_) {
-            std::vector<int16_t> s =
-                speaker_samples(bus.speaker, played_ * 1000000000u / wav_rate, static_cast<size_t>(upto - played_));
-            SDL_QueueAudio(audio_, s.data(), static_cast<Uint32>(s.size() * sizeof s[0]));
-        }
-        played_ = upto;
-        bus.speaker.forget_before(played_ * 1000000000u / wav_rate);
+    bool sound_on() override { return audio_ != 0; }
+    void play(const std::vector<int16_t> &s) override {
+        SDL_QueueAudio(audio_, s.data(), static_cast<Uint32>(s.size() * sizeof s[0]));
+    }
+    bool next_pointer(PointerChange &change) override { return take(shared_.pointer, change); }
+    bool next_key(KeyChange &change) override { return take(shared_.keys, change); }
+    void wait(uint64_t ns) override {
+        if (ns)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+    }
+    bool closed() override {
+        std::lock_guard<std::mutex> g(shared_.lock);
+        return shared_.closed;
     }
 
-    // Every refresh, real time catches up with virtual time first: the
-    // frame goes to the window at its moment, and the pointer is taken as
-    // it is then.
-    void catch_up(const sim::Machine &bus) {
-        auto due = start_ + std::chrono::nanoseconds(bus.clock.ns);
-        if (due > Clock::now())
-            std::this_thread::sleep_until(due);
+  private:
+    template <class T> bool take(std::deque<T> &from, T &change) {
+        std::lock_guard<std::mutex> g(shared_.lock);
+        if (from.empty())
+            return false;
+        change = from.front();
+        from.pop_front();
+        return true;
     }
 
-    // Every refresh, after its picture: the keys and the pointer the window
-    // took since the last.
-    void take_input(sim::Machine &bus, MonitorRefresh &refresh) {
-        PointerState p;
-        bool changed = false;
-        std::deque<std::pair<uint16_t, bool>> keys;
-        {
-            std::lock_guard<std::mutex> g(shared_.lock);
-            if (shared_.closed)
-                throw RunStop{EXIT_CLOSED, "the window was closed; the program was stopped"};
-            keys.swap(shared_.keys);
-            if (!shared_.pointer.empty()) {
-                p = shared_.pointer.front();
-                shared_.pointer.pop_front();
-                changed = true;
-            }
-        }
-        for (const auto &[code, down] : keys)
-            sim::key_event(bus, code, down);
-        // due now: by time, since a polling loop may make no accesses
-        if (changed) {
-            int16_t tx = static_cast<int16_t>(p.x), ty = static_cast<int16_t>(p.y);
-            uint16_t buttons = p.buttons;
-            bus.interrupt_at(bus.clock.ns, [&bus, tx, ty, buttons] { sim::mouse_move_to(bus, tx, ty, buttons); });
-            // the handler's answer to the window before the next refresh
-            bus.at_time(bus.clock.ns + answer_ns, [&refresh] { refresh.look(); });
-        }
-    }
-
-    const Options &o_;
-    TraceWriter *trace_;
     Shared &shared_;
-    Clock::time_point start_;
-    std::optional<MonitorRefresh> refresh_;  // the run's, from its start on
     SDL_AudioDeviceID audio_;
-    uint64_t played_ = 0;     // samples of the speaker handed to the device
-    int status_ = 0;
 };
 
 // The video drivers that show a window on the display the environment
@@ -274,7 +180,7 @@ void to_frame(SDL_Window *window, int x, int y, int width, int height, int &fx, 
 
 const bool window_built = true;
 
-int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
+int run_live(const Options &o, TraceWriter *trace, ProgramEntry entry) {
     if (!open_video(o))
         return EXIT_RUNNER;
     int scale = fitting_scale(o);
@@ -326,14 +232,19 @@ int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
     }
 
     Shared shared;
-    ProgramThread program(o, trace, shared, audio);
-    std::thread thread([&] { program.run(entry); });
+    WindowHost host(shared, audio);
+    int status = 0;
+    // the run's thread, which runs the program's on a thread of its own (program_thread.h)
+    std::thread run_thread([&] {
+        status = LiveRun(o, trace, host).run(entry);
+        std::lock_guard<std::mutex> g(shared.lock);
+        shared.done = true;
+    });
 
     uint64_t shown = 0;
     int width = 320, height = 240;     // of the frame shown
     int tex_w = 320, tex_h = 240;      // of the texture
     bool have_frame = false;
-    std::set<uint16_t> held;           // keys down over the window
     std::vector<uint8_t> rgb(static_cast<size_t>(320) * 240 * 3);
     for (bool running = true; running;) {
         bool redraw = false;
@@ -348,27 +259,17 @@ int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
                     if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                         e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED)
                         redraw = true;
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                        // the keys held come up: the program would see them held for ever
-                        for (uint16_t code : held)
-                            shared.keys.push_back({code, false});
-                        held.clear();
-                    }
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                        shared.keys.push_back({KeyChange::FocusLost});
                     break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:
-                    if (uint16_t code = key_by_usage(e.key.keysym.scancode)) {
-                        bool down = e.type == SDL_KEYDOWN;  // a repeat is the keyboard's repeat too
-                        shared.keys.push_back({code, down});
-                        if (down)
-                            held.insert(code);
-                        else
-                            held.erase(code);
-                    }
+                    if (uint16_t code = key_by_usage(e.key.keysym.scancode))
+                        shared.keys.push_back({e.type == SDL_KEYDOWN ? KeyChange::Down : KeyChange::Up, code});
                     break;
                 case SDL_MOUSEMOTION:
                     to_frame(window, e.motion.x, e.motion.y, width, height, fx, fy);
-                    shared.pointer_change(fx, fy, true);
+                    shared.pointer.push_back({fx, fy, shared.buttons, true});
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP: {
@@ -381,7 +282,7 @@ int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
                     else
                         shared.buttons &= static_cast<uint16_t>(~bit);
                     to_frame(window, e.button.x, e.button.y, width, height, fx, fy);
-                    shared.pointer_change(fx, fy, false);
+                    shared.pointer.push_back({fx, fy, shared.buttons, false});
                     break;
                 }
                 default: break;
@@ -422,11 +323,11 @@ int run_window(const Options &o, TraceWriter *trace, ProgramEntry entry) {
             SDL_RenderPresent(renderer);
         }
     }
-    thread.join();
+    run_thread.join();
     if (audio)
         SDL_CloseAudioDevice(audio);
     close_all();
-    return program.status();
+    return status;
 }
 
 } // namespace runner

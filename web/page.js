@@ -1,4 +1,5 @@
-// The page of a program on the virtual PC (web/page.cpp is the other half).
+// The page of a program on the virtual PC (web/page.cpp is the other half;
+// Module.modexPage below is what it calls, as web/page_interface.h says).
 //
 // NAME.html runs NAME.js and NAME.wasm from its own folder. Its address
 // gives the runner's options: NAME.html?script=FILE runs the script of
@@ -109,23 +110,23 @@
     $('snapshots').append(figure);
   }
 
-  // The pointer over the canvas as the mouse: its changes queued until the
-  // program's next refresh takes one; a move after a move replaces it, so
-  // that only button changes queue up.
+  // The pointer over the canvas as the mouse: its changes, in frame
+  // pixels, queued until the program's next refresh takes them (the run
+  // merges them as runner/live_run.h says). A live run only: a script
+  // brings its own mouse.
   const pointer = [];
   let pointerButtons = 0;
   function pointerChange(event, motionOnly) {
+    if (script)
+      return;
     const r = canvas.getBoundingClientRect();
     const x = Math.floor((event.clientX - r.left) * canvas.width / r.width);
     const y = Math.floor((event.clientY - r.top) * canvas.height / r.height);
-    const change = {
+    pointer.push({
       x: Math.min(Math.max(x, 0), canvas.width - 1),
       y: Math.min(Math.max(y, 0), canvas.height - 1),
       buttons: pointerButtons, motionOnly,
-    };
-    if (motionOnly && pointer.length && pointer[pointer.length - 1].motionOnly)
-      pointer.pop();
-    pointer.push(change);
+    });
   }
   // Browser buttons 1, 2, 4 are left, right, middle, as the mouse's are.
   canvas.addEventListener('pointermove', (e) => pointerChange(e, true));
@@ -148,55 +149,25 @@
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 
   // The keyboard: keys typed while the canvas has the focus, by their
-  // KeyboardEvent.code (the key's place, whatever the layout), under the
-  // X keysym names the runner's scripts use (runner/keys.cpp turns them
-  // into the PC keyboard's scan codes), queued until the program's next
-  // refresh takes them. A repeat is the keyboard's repeat too. A live run
-  // only: a script brings its own keys.
-  const keysymWords = {
-    Enter: 'Return', Backspace: 'BackSpace', Space: 'space', CapsLock: 'Caps_Lock', NumLock: 'Num_Lock',
-    ScrollLock: 'Scroll_Lock', PageUp: 'Prior', PageDown: 'Next', Quote: 'apostrophe', Backquote: 'grave',
-    IntlBackslash: 'less', ContextMenu: 'Menu', Escape: 'Escape', Tab: 'Tab', Insert: 'Insert',
-    Delete: 'Delete', Home: 'Home', End: 'End', Minus: 'minus', Equal: 'equal', BracketLeft: 'bracketleft',
-    BracketRight: 'bracketright', Backslash: 'backslash', Semicolon: 'semicolon', Comma: 'comma',
-    Period: 'period', Slash: 'slash',
-  };
-  function keysym(code) {
-    let m;
-    if ((m = /^Key([A-Z])$/.exec(code)))
-      return m[1].toLowerCase();
-    if ((m = /^Digit([0-9])$/.exec(code)) || (m = /^(F[0-9]+)$/.exec(code)))
-      return m[1];
-    if ((m = /^Arrow(Left|Right|Up|Down)$/.exec(code)))
-      return m[1];
-    if ((m = /^(Shift|Control|Alt|Meta)(Left|Right)$/.exec(code)))
-      return (m[1] === 'Meta' ? 'Super' : m[1]) + '_' + m[2][0];
-    if ((m = /^Numpad([0-9]|Divide|Multiply|Subtract|Add|Enter|Decimal)$/.exec(code)))
-      return 'KP_' + m[1];
-    return keysymWords[code] || null;
-  }
-  const keys = [], held = new Set();
+  // KeyboardEvent.code (the key's place, whatever the layout), those of
+  // the PC keyboard (the run names them at its start: runner/keys.cpp),
+  // queued until the program's next refresh takes them, and the focus
+  // lost, at which the run lets the keys held come up. A repeat is the
+  // keyboard's repeat too. A live run only: a script brings its own keys.
+  const keys = [];
+  let pcKeys = new Set();
   function keyChange(event, down) {
-    const name = keysym(event.code);
-    if (!name)
+    if (!pcKeys.has(event.code))
       return;  // the browser's own, or a key the PC keyboard does not have
     event.preventDefault();
-    if (script)
-      return;
-    keys.push({ name, down });
-    if (down)
-      held.add(name);
-    else
-      held.delete(name);
+    if (!script)
+      keys.push({ code: event.code, down });
   }
   canvas.addEventListener('keydown', (e) => keyChange(e, true));
   canvas.addEventListener('keyup', (e) => keyChange(e, false));
-  // the keys held come up when the canvas loses the focus: the program
-  // would see them held for ever
   canvas.addEventListener('blur', () => {
-    for (const name of held)
-      keys.push({ name, down: false });
-    held.clear();
+    if (!script)
+      keys.push({ focusLost: true });
   });
 
   // The speaker: Web Audio, started by the first click on the canvas, as
@@ -351,10 +322,12 @@
     onAbort: (what) => fail(`The program stopped with an error: ${what}`),
     preRun: [],
     onRuntimeInitialized: start,
+    // what the C++ side calls: web/page_interface.h
     modexPage: {
       showFrame,
       snapshot,
       functionNames,
+      keys: (codes) => { pcKeys = new Set(codes); },
       nextPointer: () => pointer.shift() || null,
       nextKey: () => keys.shift() || null,
       speaker,

@@ -2,27 +2,10 @@
 // index in the WebAssembly table, and the page reads the names from the
 // module's section of them that web/names.mjs writes after the link.
 #include "inspect/symbols.h"
-
-#include <emscripten.h>
+#include "web/page_interface.h"
 
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-// "INDEX NAME\n" for each function in the table, the names as the
-// linker's name section has them (C++ names demangled, with their
-// parameters); malloc'd, or null when the page has none.
-EM_JS(char *, page_function_names, (), {
-    const text = Module.modexPage ? Module.modexPage.functionNames() : "";
-    if (!text)
-        return 0;
-    const size = lengthBytesUTF8(text) + 1, p = _malloc(size);
-    stringToUTF8(text, p, size);
-    return p;
-});
-
-} // namespace
 
 namespace inspect {
 
@@ -32,7 +15,7 @@ bool Symbols::load(std::string &error) {
     error.clear();
     loaded_ = true;
     functions_.clear();
-    char *text = page_function_names();
+    char *text = page::function_names();
     for (char *line = text; line && *line;) {
         char *end = std::strchr(line, '\n');
         if (end)

@@ -1,26 +1,17 @@
 # The page build (emcmake cmake -S . -B build-web): the virtual PC, the
-# runner's session with its scripts of mouse and keys, the contract
-# checker and the trace in WebAssembly; each program a page of its own
-# (web/program.cmake): NAME.html, NAME.js and NAME.wasm, the demonstration
-# program's modex-demo.html. Included by the top-level CMakeLists.txt after
-# the virtual PC and the libraries, in place of the host's folders.
+# runner with its scripts of mouse and keys, the contract checker and the
+# trace in WebAssembly, the page the host of the runner's live and
+# scripted runs; each program a page of its own (web/program.cmake):
+# NAME.html, NAME.js and NAME.wasm, the demonstration program's
+# modex-demo.html. Included by the top-level CMakeLists.txt after the
+# libraries, the runner's among them, in place of the host's folders.
 
-# hostio without its image writers (the speaker's samples are the page's
-# sound too), inspect without the snapshot's state and the ELF symbol
-# table, the runner with the page's live and scripted
-# runs (web/page.cpp) in place of the window and headless: the same
-# libraries by name, so that the demo and modex_add_program link them as
-# on Linux.
-add_library(modex_hostio STATIC hostio/message.cpp hostio/signals.cpp hostio/atomic_file.cpp hostio/wav.cpp)
-target_include_directories(modex_hostio PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(modex_hostio PUBLIC modex_sim)
-add_library(modex_inspect STATIC inspect/symbols.cpp inspect/trace_writer.cpp inspect/checker.cpp web/symbols.cpp)
-target_link_libraries(modex_inspect PUBLIC modex_mouse modex_hostio)
-add_library(modex_runner STATIC
-  runner/command_line.cpp runner/session.cpp runner/player.cpp runner/script.cpp runner/keys.cpp
-  web/page.cpp web/return_address.cpp web/program_call.cpp)
-target_link_libraries(modex_runner PUBLIC modex_inspect modex_hostio)
-set_source_files_properties(runner/command_line.cpp PROPERTIES COMPILE_DEFINITIONS MODEX_VERSION="${PROJECT_VERSION}")
+# The page's side of the libraries: its functions' names read from its
+# module, the page as the host of both runs and of the program's call
+# (runner/program_thread.h), the calls into its script in one file.
+target_sources(modex_inspect PRIVATE ${PROJECT_SOURCE_DIR}/web/symbols.cpp)
+target_sources(modex_runner PRIVATE ${PROJECT_SOURCE_DIR}/web/page.cpp ${PROJECT_SOURCE_DIR}/web/page_interface.cpp
+  ${PROJECT_SOURCE_DIR}/web/program_call.cpp ${PROJECT_SOURCE_DIR}/web/return_address.cpp)
 # The built-in font: the 8x8 glyphs of the default font, the VGA BIOS image
 # of Debian's seabios, cut out of it by the virtual PC's own font loader
 # at the build (web/font_table.cpp, run by node) as a PSF font of 2 KB in
