@@ -17,32 +17,32 @@ Crtc decode_crtc(const Vga &v) {
     const uint8_t *c = v.crtc;
     uint8_t ov = c[CRTC_OVERFLOW], msl = c[CRTC_MAX_SCAN_LINE];
     Crtc t{};
-    t.clock_select = (v.misc >> 2) & 3;
+    t.clock_select = (v.misc & MISC_OUTPUT_CLOCK) >> 2;
     t.dot_hz = dot_clocks[t.clock_select];
-    if (v.seq[SEQ_CLOCKING_MODE] & 0x08)  // dot clock divided by two
+    if (v.seq[SEQ_CLOCKING_MODE] & SEQ_CLOCKING_MODE_HALF_CLOCK)
         t.dot_hz /= 2;
-    t.char_dots = v.seq[SEQ_CLOCKING_MODE] & 0x01 ? 8 : 9;
+    t.char_dots = v.seq[SEQ_CLOCKING_MODE] & SEQ_CLOCKING_MODE_8_DOTS ? 8 : 9;
     t.h_total = c[CRTC_HORIZONTAL_TOTAL] + 5u;
     t.h_display = c[CRTC_HORIZONTAL_DISPLAY_END] + 1u;
-    t.v_total = (c[CRTC_VERTICAL_TOTAL] | (ov & 0x01) << 8 | (ov & 0x20) << 4) + 2u;
-    t.v_display = (c[CRTC_DISPLAY_END] | (ov & 0x02) << 7 | (ov & 0x40) << 3) + 1u;
-    t.blank_start = c[CRTC_BLANK_START] | (ov & 0x08) << 5 | (msl & 0x20) << 4;
-    t.retrace_start = c[CRTC_RETRACE_START] | (ov & 0x04) << 6 | (ov & 0x80) << 2;
+    t.v_total = (c[CRTC_VERTICAL_TOTAL] | (ov & CRTC_OVERFLOW_VT8) << 8 | (ov & CRTC_OVERFLOW_VT9) << 4) + 2u;
+    t.v_display = (c[CRTC_DISPLAY_END] | (ov & CRTC_OVERFLOW_VDE8) << 7 | (ov & CRTC_OVERFLOW_VDE9) << 3) + 1u;
+    t.blank_start = c[CRTC_BLANK_START] | (ov & CRTC_OVERFLOW_VBS8) << 5 | (msl & CRTC_MAX_SCAN_LINE_VBS9) << 4;
+    t.retrace_start = c[CRTC_RETRACE_START] | (ov & CRTC_OVERFLOW_VRS8) << 6 | (ov & CRTC_OVERFLOW_VRS9) << 2;
     // The retrace ends at the first line whose low four bits equal the
     // end register's: 1 to 16 lines.
-    uint32_t lines = (c[CRTC_RETRACE_END] - t.retrace_start) & 0x0F;
+    uint32_t lines = (c[CRTC_RETRACE_END] - t.retrace_start) & CRTC_RETRACE_END_LINES;
     t.retrace_lines = lines ? lines : 16;
-    t.line_compare = c[CRTC_LINE_COMPARE] | (ov & 0x10) << 4 | (msl & 0x40) << 3;
-    t.repeat = ((msl & 0x1F) + 1u) * (msl & 0x80 ? 2 : 1);
+    t.line_compare = c[CRTC_LINE_COMPARE] | (ov & CRTC_OVERFLOW_LC8) << 4 | (msl & CRTC_MAX_SCAN_LINE_LC9) << 3;
+    t.repeat = ((msl & CRTC_MAX_SCAN_LINE_LINES) + 1u) * (msl & CRTC_MAX_SCAN_LINE_DOUBLE ? 2 : 1);
     t.start = static_cast<uint16_t>(c[CRTC_START_HIGH] << 8 | c[CRTC_START_LOW]);
     t.pitch = static_cast<uint16_t>(c[CRTC_OFFSET] * 2);
-    if (c[CRTC_UNDERLINE] & 0x40)
+    if (c[CRTC_UNDERLINE] & CRTC_UNDERLINE_DWORD)
         t.addressing = Crtc::Doubleword;
-    else if (!(c[CRTC_MODE_CONTROL] & 0x40))
+    else if (!(c[CRTC_MODE_CONTROL] & CRTC_MODE_CONTROL_BYTE))
         t.addressing = Crtc::Word;
     else
         t.addressing = Crtc::Byte;
-    t.word_wrap_bit = c[CRTC_MODE_CONTROL] & 0x20 ? 15 : 13;
+    t.word_wrap_bit = c[CRTC_MODE_CONTROL] & CRTC_MODE_CONTROL_WRAP ? 15 : 13;
     return t;
 }
 

@@ -1,6 +1,7 @@
 #include "scanout.h"
 
 #include "crtc.h"
+#include "platform/vga.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,10 +18,10 @@ namespace {
 // the sync polarities, and locks only onto a horizontal rate near 31.5 kHz
 // and a vertical rate of 50 to 75 Hz.
 int polarity_lines(uint8_t misc) {
-    switch (misc & 0xC0) {
-    case 0x40: return 400;
-    case 0x80: return 350;
-    case 0xC0: return 480;
+    switch (misc & MISC_OUTPUT_POLARITY) {
+    case MISC_OUTPUT_400_LINES: return 400;
+    case MISC_OUTPUT_350_LINES: return 350;
+    case MISC_OUTPUT_480_LINES: return 480;
     default: return 0;
     }
 }
@@ -86,11 +87,13 @@ void fetch16(const Vga &v, const Crtc &t, uint16_t n0, int n, uint8_t *out) {
             int bit = 7 - k, i = 0;
             for (int pl = 0; pl < 4; pl++)
                 i |= ((p[pl] >> bit) & 1) << pl;
-            i &= v.ac[0x12] & 0x0F;
-            uint8_t pal = v.ac[i] & 0x3F;
-            uint8_t value = v.ac[0x10] & 0x80
-                                ? static_cast<uint8_t>((v.ac[0x14] & 0x0C) << 4 | (v.ac[0x14] & 0x03) << 4 | (pal & 0x0F))
-                                : static_cast<uint8_t>((v.ac[0x14] & 0x0C) << 4 | pal);
+            i &= v.ac[AC_PLANE_ENABLE] & AC_PLANE_ENABLE_PLANES;
+            uint8_t pal = v.ac[i] & AC_PALETTE_COLOUR;
+            uint8_t select = v.ac[AC_COLOR_SELECT];
+            uint8_t value = v.ac[AC_ATTRIBUTE_MODE] & AC_ATTRIBUTE_MODE_P54_SELECT
+                                ? static_cast<uint8_t>((select & AC_COLOR_SELECT_76) << 4 |
+                                                       (select & AC_COLOR_SELECT_54) << 4 | (pal & AC_PALETTE_LOW))
+                                : static_cast<uint8_t>((select & AC_COLOR_SELECT_76) << 4 | pal);
             out[c * 8 + k] = static_cast<uint8_t>(value & v.dac_mask);
         }
     }
@@ -163,11 +166,11 @@ void fetch_row(const Vga &v, const Layout &l, const RowFetch &r, int width, uint
 // when no row shows the planes (a text mode, a blank screen).
 void scan_into(const Vga &v, Frame &f, Layout &l) {
     l.rows.clear();
-    if (!(v.ac[0x10] & 0x01)) {
+    if (!(v.ac[AC_ATTRIBUTE_MODE] & AC_ATTRIBUTE_MODE_GRAPHICS)) {
         f = Frame();
         return;  // text mode: not drawn here
     }
-    bool eight_bit = v.ac[0x10] & 0x40;
+    bool eight_bit = v.ac[AC_ATTRIBUTE_MODE] & AC_ATTRIBUTE_MODE_8BIT;
     Crtc t = decode_crtc(v);
     int chars = static_cast<int>(t.h_display);
     f.width = eight_bit ? chars * 4 : chars * 8;
@@ -185,7 +188,8 @@ void scan_into(const Vga &v, Frame &f, Layout &l) {
         for (int k = 0; k < 3; k++)
             f.rgb[i][k] = expand6(v.dac[i][k]);
 
-    bool running = f.in_sync && (v.seq[0] & 3) == 3 && !(v.seq[1] & 0x20) && (v.ac_index & 0x20);
+    bool running = f.in_sync && (v.seq[SEQ_RESET] & SEQ_RESET_RUNNING) == SEQ_RESET_RUNNING &&
+                   !(v.seq[SEQ_CLOCKING_MODE] & SEQ_CLOCKING_MODE_SCREEN_OFF) && (v.ac_index & AC_INDEX_PALETTE_SOURCE);
     if (!running) {
         std::fill(f.index.begin(), f.index.end(), 0);
         std::memset(f.rgb, 0, sizeof f.rgb);
@@ -200,12 +204,12 @@ void scan_into(const Vga &v, Frame &f, Layout &l) {
     // palette registers (each nibble) and the PEL mask, as one table.
     l.identity = true;
     for (int i = 0; i < 256; i++) {
-        l.colour[i] = static_cast<uint8_t>(((v.ac[i >> 4] & 0x0F) << 4 | (v.ac[i & 0x0F] & 0x0F)) & v.dac_mask);
+        l.colour[i] = static_cast<uint8_t>(((v.ac[i >> 4] & AC_PALETTE_LOW) << 4 | (v.ac[i & 0x0F] & AC_PALETTE_LOW)) & v.dac_mask);
         l.identity = l.identity && l.colour[i] == i;
     }
     // Horizontal pixel panning: pixels the picture starts right of its
     // first fetched one; in the 256-colour mode in half pixels.
-    int pan = eight_bit ? (v.ac[0x13] >> 1) & 3 : v.ac[0x13] & 7;
+    int pan = eight_bit ? (v.ac[AC_HORIZONTAL_PAN] >> 1) & 3 : v.ac[AC_HORIZONTAL_PAN] & AC_HORIZONTAL_PAN_DOTS;
     std::vector<uint8_t> fetched;
 
     // Below the split the picture is unpanned when the pixel panning mode
@@ -217,7 +221,7 @@ void scan_into(const Vga &v, Frame &f, Layout &l) {
             std::memset(out, 0, static_cast<size_t>(f.width));  // blank
             return;
         }
-        int shift = split && (v.ac[0x10] & 0x20) ? 0 : pan;
+        int shift = split && (v.ac[AC_ATTRIBUTE_MODE] & AC_ATTRIBUTE_MODE_PAN_SPLIT) ? 0 : pan;
         // a panned row takes its last pixels from one clock more
         RowFetch r = {y - 1, row, static_cast<uint16_t>(shift ? chars + 1 : chars), static_cast<uint8_t>(shift)};
         fetch_row(v, l, r, f.width, out, fetched);
@@ -232,7 +236,8 @@ struct Shown {
 };
 
 void shown_by(const Vga &v, Shown &s) {
-    s.misc = v.misc, s.seq0 = v.seq[0], s.seq1 = v.seq[1], s.ac_index = v.ac_index & 0x20, s.dac_mask = v.dac_mask;
+    s.misc = v.misc, s.seq0 = v.seq[SEQ_RESET], s.seq1 = v.seq[SEQ_CLOCKING_MODE];
+    s.ac_index = v.ac_index & AC_INDEX_PALETTE_SOURCE, s.dac_mask = v.dac_mask;
     std::memcpy(s.crtc, v.crtc, sizeof s.crtc);
     std::memcpy(s.ac, v.ac, sizeof s.ac);
     std::memcpy(s.dac, v.dac, sizeof s.dac);

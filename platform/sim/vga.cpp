@@ -11,8 +11,8 @@ void reset(Vga &vga) {
     std::memset(&vga, 0, sizeof vga);
     vga.mark_all_written();
     vga.dac_mask = 0xFF;
-    vga.seq[0] = 0x03;
-    vga.gc[8] = 0xFF;
+    vga.seq[SEQ_RESET] = SEQ_RESET_RUNNING;
+    vga.gc[GC_BIT_MASK] = 0xFF;
 }
 
 namespace {
@@ -25,7 +25,7 @@ struct Target {
 };
 
 bool map(const Vga &vga, uint32_t window_offset, uint32_t &cpu) {
-    switch ((vga.gc[6] >> 2) & 3) {
+    switch ((vga.gc[GC_MISC] & GC_MISC_MEMORY_MAP) >> 2) {
     case 0: cpu = window_offset; return window_offset < 0x20000;          // A0000, 128 KiB
     case 1: cpu = window_offset; return window_offset < 0x10000;          // A0000, 64 KiB
     case 2:                                                               // B0000, 32 KiB
@@ -38,13 +38,13 @@ bool map(const Vga &vga, uint32_t window_offset, uint32_t &cpu) {
 }
 
 Target locate(const Vga &vga, uint32_t cpu) {
-    bool chain4 = vga.seq[4] & 0x08;
-    bool odd_even = !(vga.seq[4] & 0x04);
+    bool chain4 = vga.seq[SEQ_MEMORY_MODE] & SEQ_MEMORY_MODE_CHAIN4;
+    bool odd_even = !(vga.seq[SEQ_MEMORY_MODE] & SEQ_MEMORY_MODE_ODD_EVEN_OFF);
     if (chain4)
         return {static_cast<uint16_t>(cpu & 0xFFFC), static_cast<uint8_t>(1u << (cpu & 3))};
     if (odd_even)
-        return {static_cast<uint16_t>(cpu & 0xFFFE), static_cast<uint8_t>(cpu & 1 ? 0x0A : 0x05)};
-    return {static_cast<uint16_t>(cpu), 0x0F};
+        return {static_cast<uint16_t>(cpu & 0xFFFE), static_cast<uint8_t>(cpu & 1 ? 0x0A : 0x05)};  // planes 1 and 3, 0 and 2
+    return {static_cast<uint16_t>(cpu), ALL_PLANES};
 }
 
 uint8_t rotate(uint8_t v, int n) {
@@ -66,11 +66,11 @@ uint8_t logic(uint8_t value, uint8_t latch, int function) {
 // clear (monochrome). Returns the colour port, or 0 for a port that the
 // current setting leaves unanswered.
 uint16_t crtc_port(const Vga &vga, uint16_t port) {
-    bool colour = vga.misc & 0x01;
+    bool colour = vga.misc & MISC_OUTPUT_COLOUR;
     if (port == CRTC_INDEX || port == CRTC_DATA || port == INPUT_STATUS_1)
         return colour ? port : 0;
     if (port == CRTC_INDEX_MONO || port == CRTC_DATA_MONO || port == INPUT_STATUS_1_MONO)
-        return colour ? 0 : static_cast<uint16_t>(port + 0x20);
+        return colour ? 0 : static_cast<uint16_t>(port + (CRTC_INDEX - CRTC_INDEX_MONO));
     return port;
 }
 
@@ -83,23 +83,23 @@ uint8_t Vga::read(uint32_t window_offset) {
     Target t = locate(*this, cpu);
     for (int p = 0; p < 4; p++)
         latch[p] = planes[p][t.offset];
-    if (gc[5] & 0x08) {  // read mode 1: colour compare
+    if (gc[GC_MODE] & GC_MODE_READ_COMPARE) {
         uint8_t result = 0xFF;
         for (int p = 0; p < 4; p++) {
-            if (!(gc[7] & (1 << p)))
+            if (!(gc[GC_COLOR_DONT_CARE] & (1 << p)))
                 continue;
-            uint8_t want = (gc[2] >> p) & 1 ? 0xFF : 0x00;
+            uint8_t want = (gc[GC_COLOR_COMPARE] >> p) & 1 ? 0xFF : 0x00;
             result &= static_cast<uint8_t>(~(latch[p] ^ want));
         }
         return result;
     }
     int plane;
-    if (seq[4] & 0x08)
+    if (seq[SEQ_MEMORY_MODE] & SEQ_MEMORY_MODE_CHAIN4)
         plane = cpu & 3;
-    else if (gc[5] & 0x10)
-        plane = (gc[4] & 2) | (cpu & 1);
+    else if (gc[GC_MODE] & GC_MODE_ODD_EVEN)
+        plane = (gc[GC_READ_MAP] & GC_READ_MAP_PAIR) | (cpu & 1);
     else
-        plane = gc[4] & 3;
+        plane = gc[GC_READ_MAP] & GC_READ_MAP_PLANE;
     return latch[plane];
 }
 
@@ -108,18 +108,19 @@ void Vga::write(uint32_t window_offset, uint8_t value) {
     if (!map(*this, window_offset, cpu))
         return;
     Target t = locate(*this, cpu);
-    uint8_t enabled = seq[2] & 0x0F & t.planes;
+    uint8_t enabled = seq[SEQ_MAP_MASK] & ALL_PLANES & t.planes;
     written[t.offset / written_block / 64] |= 1ull << (t.offset / written_block % 64);
-    if ((gc[5] & 3) == 0 && (gc[3] & 0x1F) == 0 && (gc[1] & enabled) == 0 && gc[8] == 0xFF) {
+    if ((gc[GC_MODE] & GC_MODE_WRITE_MODE) == 0 && (gc[GC_DATA_ROTATE] & (GC_DATA_ROTATE_COUNT | GC_DATA_ROTATE_FUNCTION)) == 0 &&
+        (gc[GC_ENABLE_SET_RESET] & enabled) == 0 && gc[GC_BIT_MASK] == 0xFF) {
         // write mode 0 without rotation, set/reset or logic, every bit from the CPU
         for (int p = 0; p < 4; p++)
             if (enabled & (1 << p))
                 planes[p][t.offset] = value;
         return;
     }
-    int mode = gc[5] & 3;
-    int function = (gc[3] >> 3) & 3;
-    uint8_t mask = gc[8];
+    int mode = gc[GC_MODE] & GC_MODE_WRITE_MODE;
+    int function = (gc[GC_DATA_ROTATE] & GC_DATA_ROTATE_FUNCTION) >> 3;
+    uint8_t mask = gc[GC_BIT_MASK];
     for (int p = 0; p < 4; p++) {
         if (!(enabled & (1 << p)))
             continue;
@@ -127,9 +128,9 @@ void Vga::write(uint32_t window_offset, uint8_t value) {
         uint8_t bits = mask;
         switch (mode) {
         case 0: {
-            uint8_t v = rotate(value, gc[3] & 7);
-            if (gc[1] & (1 << p))
-                v = (gc[0] >> p) & 1 ? 0xFF : 0x00;
+            uint8_t v = rotate(value, gc[GC_DATA_ROTATE] & GC_DATA_ROTATE_COUNT);
+            if (gc[GC_ENABLE_SET_RESET] & (1 << p))
+                v = (gc[GC_SET_RESET] >> p) & 1 ? 0xFF : 0x00;
             data = logic(v, latch[p], function);
             break;
         }
@@ -141,9 +142,9 @@ void Vga::write(uint32_t window_offset, uint8_t value) {
             data = logic((value >> p) & 1 ? 0xFF : 0x00, latch[p], function);
             break;
         default: {
-            uint8_t v = rotate(value, gc[3] & 7);
+            uint8_t v = rotate(value, gc[GC_DATA_ROTATE] & GC_DATA_ROTATE_COUNT);
             bits = mask & v;
-            data = (gc[0] >> p) & 1 ? 0xFF : 0x00;
+            data = (gc[GC_SET_RESET] >> p) & 1 ? 0xFF : 0x00;
             break;
         }
         }
@@ -156,12 +157,14 @@ void Vga::fill(uint32_t window_offset, uint8_t value, uint32_t count) {
     // The common case of a block store in the planar modes: unchained
     // planes, write mode 0 without rotation, set/reset or logic, every bit
     // from the CPU. Each enabled plane then takes the value at every offset.
-    bool plain = !(seq[4] & 0x08) && (seq[4] & 0x04) && (gc[5] & 3) == 0 && (gc[3] & 0x1F) == 0 &&
-                 (gc[1] & seq[2] & 0x0F) == 0 && gc[8] == 0xFF;
+    bool plain = !(seq[SEQ_MEMORY_MODE] & SEQ_MEMORY_MODE_CHAIN4) && (seq[SEQ_MEMORY_MODE] & SEQ_MEMORY_MODE_ODD_EVEN_OFF) &&
+                 (gc[GC_MODE] & GC_MODE_WRITE_MODE) == 0 &&
+                 (gc[GC_DATA_ROTATE] & (GC_DATA_ROTATE_COUNT | GC_DATA_ROTATE_FUNCTION)) == 0 &&
+                 (gc[GC_ENABLE_SET_RESET] & seq[SEQ_MAP_MASK] & ALL_PLANES) == 0 && gc[GC_BIT_MASK] == 0xFF;
     if (plain && count && map(*this, window_offset, first) && map(*this, window_offset + count - 1, last) &&
         last - first == count - 1 && (first & 0xFFFF) + count <= 0x10000) {
         for (int p = 0; p < 4; p++)
-            if (seq[2] & (1 << p))
+            if (seq[SEQ_MAP_MASK] & (1 << p))
                 std::memset(&planes[p][first & 0xFFFF], value, count);
         mark_written(first & 0xFFFF, count);
         return;
@@ -183,9 +186,9 @@ void Vga::out(uint16_t port, uint8_t value) {
     switch (crtc_port(*this, port)) {
     case AC_INDEX:
         if (!ac_data_phase)
-            ac_index = value & 0x3F;
-        else if ((ac_index & 0x1F) < sizeof ac)
-            ac[ac_index & 0x1F] = value;
+            ac_index = value & AC_INDEX_BITS;
+        else if ((ac_index & AC_INDEX_REGISTER) < sizeof ac)
+            ac[ac_index & AC_INDEX_REGISTER] = value;
         ac_data_phase = !ac_data_phase;
         break;
     case MISC_OUTPUT: misc = value; break;
@@ -206,7 +209,7 @@ void Vga::out(uint16_t port, uint8_t value) {
         dac_reading = false;
         break;
     case DAC_DATA:
-        dac_pending[dac_write_component++] = value & 0x3F;
+        dac_pending[dac_write_component++] = value & DAC_VALUE_BITS;
         if (dac_write_component == 3) {
             std::memcpy(dac[dac_write_index], dac_pending, 3);
             dac_write_component = 0;
@@ -222,11 +225,12 @@ void Vga::out(uint16_t port, uint8_t value) {
     case CRTC_DATA:
         if (crtc_index >= sizeof crtc)
             break;
-        if (crtc_index <= 7 && (crtc[0x11] & 0x80)) {
+        if (crtc_index <= CRTC_OVERFLOW && (crtc[CRTC_RETRACE_END] & CRTC_RETRACE_END_PROTECT)) {
             // Protected: of registers 0 to 7 only the line compare bit of
             // the Overflow register can still be written.
-            if (crtc_index == 7)
-                crtc[7] = static_cast<uint8_t>((crtc[7] & ~0x10) | (value & 0x10));
+            if (crtc_index == CRTC_OVERFLOW)
+                crtc[CRTC_OVERFLOW] =
+                    static_cast<uint8_t>((crtc[CRTC_OVERFLOW] & ~CRTC_OVERFLOW_LC8) | (value & CRTC_OVERFLOW_LC8));
             break;
         }
         crtc[crtc_index] = value;
@@ -237,12 +241,12 @@ void Vga::out(uint16_t port, uint8_t value) {
 
 uint8_t Vga::in(uint16_t port, uint64_t ns) {
     switch (crtc_port(*this, port)) {
-    case AC_DATA_READ: return (ac_index & 0x1F) < sizeof ac ? ac[ac_index & 0x1F] : 0;
+    case AC_DATA_READ: return (ac_index & AC_INDEX_REGISTER) < sizeof ac ? ac[ac_index & AC_INDEX_REGISTER] : 0;
     case MISC_OUTPUT: return 0x00;  // Input Status 0
     case SEQ_INDEX: return seq_index;
     case SEQ_DATA: return seq_index < sizeof seq ? seq[seq_index] : 0xFF;
     case DAC_MASK: return dac_mask;
-    case DAC_READ_INDEX: return dac_reading ? 0x03 : 0x00;
+    case DAC_READ_INDEX: return dac_reading ? DAC_STATE_READING : 0x00;
     case DAC_WRITE_INDEX: return dac_write_index;
     case DAC_DATA: {
         uint8_t v = dac[dac_read_index][dac_read_component++];

@@ -41,8 +41,8 @@ struct Vga {
     bool dac_reading;        // the last index set was the read index
 
     // CPU access to the memory window; window_offset is relative to 0xA0000.
-    // Accesses outside the window the Miscellaneous register maps are
-    // ignored (reads return 0xFF).
+    // Accesses outside the window that the Graphics Controller's
+    // Miscellaneous register (GC 06) maps are ignored (reads return 0xFF).
     uint8_t read(uint32_t window_offset);
     void write(uint32_t window_offset, uint8_t value);
     // count byte writes of value at consecutive window offsets, as count
