@@ -154,6 +154,15 @@ void Checker::observe_run(sim::Access first, uint64_t n, uint64_t step_ns) {
     AccessObserver::observe_run(first, n, step_ns);
 }
 
+void Checker::observe_repeated(sim::Access first, uint64_t n, uint64_t step_ns) {
+    if (first.op == sim::Op::In8 || first.op == sim::Op::Read8 || first.op == sim::Op::Read16) {
+        if (n > 0)
+            observe(first);
+        return;
+    }
+    AccessObserver::observe_repeated(first, n, step_ns);
+}
+
 // At the first access of an interrupt that the mouse library's handler
 // makes: the Map Mask that the interrupted routine left.
 void Checker::check_handler_entry() {

@@ -52,6 +52,9 @@ class Checker final : public sim::AccessObserver {
     // A block store made at once: looked at access by access only where
     // it could be a fault.
     void observe_run(sim::Access first, uint64_t n, uint64_t step_ns) override;
+    // A polling loop's reads made at once: a read breaks no rule, so
+    // looked at once, as its first.
+    void observe_repeated(sim::Access first, uint64_t n, uint64_t step_ns) override;
     // At the program's end: the handler's check and the vectors'; true if
     // the handler or a vector of the program's own was left installed (a
     // fault, reported).

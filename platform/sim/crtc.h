@@ -8,14 +8,16 @@
 // The beam starts at the first displayed line at power-on and runs on at
 // whatever timing the registers hold at the moment of a read; Input
 // Status 1 reads its vertical retrace and display-disabled bits from it.
+// The adapter keeps its timing decoded (crtc_timing) and decodes it again
+// only when one of the registers it comes from has changed.
 #ifndef SIM_CRTC_H
 #define SIM_CRTC_H
-
-#include "vga.h"
 
 #include <stdint.h>
 
 namespace sim {
+
+struct Vga;
 
 struct Crtc {
     // The dot clock.
@@ -56,6 +58,24 @@ struct Crtc {
 
 Crtc decode_crtc(const Vga &vga);
 
+// decode_crtc(vga), kept by the adapter: decoded again only when Misc
+// Output, the Sequencer's Clocking Mode or a CRT Controller register has
+// changed since the last call, however it was changed.
+const Crtc &crtc_timing(const Vga &vga);
+
+// The registers the timing is decoded from, as the adapter keeps them
+// beside the timing it decoded.
+struct CrtcKey {
+    uint8_t misc;
+    uint8_t clocking;
+    uint8_t crtc[25];
+};
+struct CrtcCache {
+    bool known;
+    CrtcKey key;
+    Crtc timing;
+};
+
 // The address counter through one frame of character rows: the counter
 // starts at the start address and moves on by the Offset at the end of
 // every character row; after the scan line that Line Compare names it
@@ -89,8 +109,18 @@ struct BeamPosition {
 };
 BeamPosition beam(const Crtc &c, uint64_t ns);
 
+// Dots of the dot clock from power-on to virtual time ns (rounded down),
+// and the first virtual time at which that count has reached dots: no
+// arithmetic wider than 64 bits, for any time within 584 years.
+uint64_t dots_at(const Crtc &c, uint64_t ns);
+uint64_t time_of_dot(const Crtc &c, uint64_t dots);
+
 // Input Status 1's timing bits at virtual time ns.
 uint8_t input_status_1(const Vga &vga, uint64_t ns);
+
+// The first virtual time after ns at which Input Status 1 reads other than
+// at ns, with the registers as they are; UINT64_MAX if it never does.
+uint64_t input_status_1_change(const Vga &vga, uint64_t ns);
 
 } // namespace sim
 

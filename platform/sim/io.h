@@ -47,6 +47,12 @@ struct PortHandler {
     int (*selected)(const void *device, uint16_t port) = nullptr;
     // What the device calls the register an access reaches.
     RegisterName (*name)(const PortAccess &a) = nullptr;
+    // The first virtual time after ns at which a read of the port may give
+    // other than a read at ns gave, if nothing but time passes meanwhile
+    // (no access, no event): UINT64_MAX for a port only those change; 0
+    // (or no function) for a port whose reads change what it reads or
+    // that the device cannot tell of.
+    uint64_t (*steady)(const void *device, uint16_t port, uint64_t ns) = nullptr;
 };
 
 class IoTable {
@@ -68,6 +74,10 @@ class IoTable {
     bool answers(uint16_t port) const {
         const PortHandler &h = at(port);
         return h.in || h.out;
+    }
+    uint64_t steady_until(uint16_t port, uint64_t ns) const {
+        const PortHandler &h = at(port);
+        return h.steady ? h.steady(h.device, port, ns) : 0;
     }
     int selected(uint16_t port) const {
         const PortHandler &h = at(port);

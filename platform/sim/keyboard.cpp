@@ -58,6 +58,8 @@ void attach(Keyboard &keyboard, IoTable &io, Scheduler &scheduler, Pic &pic) {
     h.in = [](void *d, uint16_t port, uint64_t ns) { return static_cast<Keyboard *>(d)->in(port, ns); };
     h.out = [](void *d, uint16_t port, uint8_t value, uint64_t) { static_cast<Keyboard *>(d)->out(port, value); };
     h.name = keyboard_register_name;
+    // the status changes only when a byte comes in or the data port is read
+    h.steady = [](const void *, uint16_t port, uint64_t) { return port == KBC_STATUS ? UINT64_MAX : uint64_t{0}; };
     io.attach(KBC_DATA, h);
     io.attach(KBC_STATUS, h);
 }

@@ -307,18 +307,71 @@ void Machine::blocks_passed() {
 
 bool Machine::spinning() const { return spinning_ && accesses + program_calls.changes == blocks_seen_; }
 
-uint8_t Machine::read8(uint16_t seg, uint16_t off, bool block) {
+// After each read of the program's: when it is the polled_reads-th in a
+// row of one place to give one value, the reads a loop would make next
+// that give it again, up to the first that may not (steady_until, virtual
+// time) or at which something may fall due, made at once.
+bool Machine::polls_again(Op op, uint16_t seg, uint16_t addr, bool program) const {
+    return program && polled_.after == accesses && polled_.ns == clock.ns &&
+           polled_.calls == program_calls.changes && polled_.op == op && polled_.addr == addr && polled_.seg == seg;
+}
+
+void Machine::polled(const Access &a, bool program, bool again, uint64_t steady_until) {
+    if (!program)
+        return;
+    if (!again || a.value != polled_.value) {
+        polled_ = {a.op, a.seg, a.addr, a.value, a.reg, program_calls.changes, 1, accesses, clock.ns};
+        return;
+    }
+    polled_.after = accesses;
+    polled_.ns = clock.ns;
+    if (++polled_.same < polled_reads || !skip_polling)
+        return;
+    uint64_t n = quiet_accesses();
+    if (steady_until != UINT64_MAX)  // the reads before it
+        n = std::min(n, steady_until > clock.ns ? (steady_until - clock.ns - 1) / clock.access_ns : 0);
+    if (n == 0)
+        return;
+    Access next = a;
+    next.time = clock.ns + clock.access_ns;
+    trace.record_repeated(next, n, clock.access_ns);
+    accesses += n;
+    clock.ns += n * clock.access_ns;
+    moved();
+    polled_.after = accesses;
+    polled_.ns = clock.ns;
+}
+
+namespace {
+bool in_vga_window(uint32_t a) { return a >= vga_start && a < vga_end; }
+} // namespace
+
+uint8_t Machine::read8(uint16_t seg, uint16_t off, bool block, bool program) {
+    bool again = polls_again(Op::Read8, seg, off, program);
     step();
-    uint8_t v = raw_read(physical(seg, off));
-    note({Op::Read8, block, -1, seg, off, v, 0});
+    uint32_t p = physical(seg, off);
+    uint8_t v = raw_read(p);
+    Access a{Op::Read8, block, -1, seg, off, v, 0};
+    note(a);
+    // memory outside the adapter changes only through an access or an event
+    if (!block && !in_vga_window(p)) {
+        a.time = clock.ns;
+        polled(a, program, again, UINT64_MAX);
+    }
     return v;
 }
 
-uint16_t Machine::read16(uint16_t seg, uint16_t off) {
+uint16_t Machine::read16(uint16_t seg, uint16_t off, bool program) {
+    bool again = polls_again(Op::Read16, seg, off, program);
     step();
-    uint16_t v = static_cast<uint16_t>(raw_read(physical(seg, off)) |
-                                       raw_read(physical(seg, static_cast<uint16_t>(off + 1))) << 8);
-    note({Op::Read16, false, -1, seg, off, v, 0});
+    uint32_t p = physical(seg, off), q = physical(seg, static_cast<uint16_t>(off + 1));
+    uint16_t v = static_cast<uint16_t>(raw_read(p) | raw_read(q) << 8);
+    Access a{Op::Read16, false, -1, seg, off, v, 0};
+    note(a);
+    if (!in_vga_window(p) && !in_vga_window(q)) {
+        a.time = clock.ns;
+        polled(a, program, again, UINT64_MAX);
+    }
     return v;
 }
 
@@ -462,12 +515,23 @@ void Machine::out16(uint16_t port, uint16_t value) {
     note({Op::Out16, false, reg, 0, port, value, 0});
 }
 
-uint8_t Machine::in8(uint16_t port) {
+uint8_t Machine::in8(uint16_t port, bool program) {
+    bool again = polls_again(Op::In8, 0, port, program);
     step();
-    check_answered(port, false);
-    int16_t reg = static_cast<int16_t>(io.selected(port));
+    // the same port again: answered or warned of, the same register selected
+    int16_t reg = polled_.reg;
+    if (!again) {
+        check_answered(port, false);
+        reg = static_cast<int16_t>(io.selected(port));
+    }
     uint8_t v = io.in(port, clock.ns);
-    note({Op::In8, false, reg, 0, port, v, 0});
+    Access a{Op::In8, false, reg, 0, port, v, 0};
+    note(a);
+    a.time = clock.ns;
+    if (again && v == polled_.value && polled_.same + 1 >= polled_reads)
+        polled(a, program, again, io.steady_until(port, clock.ns));
+    else
+        polled(a, program, again, 0);
     return v;
 }
 
@@ -566,6 +630,7 @@ void Machine::set_interrupt_flag(bool enabled) {
 }
 
 void Machine::wait(uint64_t ns) {
+    polled_.after = ~0ull;  // a loop with a wait in it is no polling loop
     note({Op::Wait, false, -1, 0, 0, 0, 0, ns});
     run_until(clock.ns + ns);
 }

@@ -61,6 +61,17 @@ constexpr uint32_t idle_entries = 1000;
 // accesses, so that such a loop runs as it always did.
 constexpr uint32_t idle_blocks = 1u << 16;
 
+// A read that gives the same value as the polled_reads - 1 reads just
+// before it, of the same port or memory address, with nothing made between
+// them (no other access, no call or return of the program's, no time
+// passed), is taken for
+// a loop that waits for that value to change: the reads it would make
+// before the value can change (the port's device tells when; memory
+// changes only through an access or an event) and before anything falls
+// due are made at once, each counted, charged and traced at its own
+// moment, and the loop's next read is the one that may see the change.
+constexpr uint32_t polled_reads = 3;
+
 // What the program did that would have crashed a PC: an INT through a
 // null vector, a far call to where there is no code.
 struct MachineFault : std::runtime_error {
@@ -118,6 +129,9 @@ struct Machine {
     // AX unchanged, as an empty BIOS returns.
     void unserved(uint8_t intno, REGS &regs);
     bool absent[256] = {};  // interrupts whose absence is the PC's make-up: unserved without a warning
+    // Whether a polling loop's reads are made at once (polled_reads); off,
+    // each read goes the whole way, for the tests that compare the two.
+    bool skip_polling = true;
 
     Machine();
     Machine(const Machine &) = delete;
@@ -127,13 +141,15 @@ struct Machine {
     // interrupt may come in. A software interrupt goes where its vector
     // points: a ROM service, an IRET, or a MachineFault when the vector is
     // null or leads anywhere else.
-    uint8_t read8(uint16_t seg, uint16_t off, bool block = false);
-    uint16_t read16(uint16_t seg, uint16_t off);
+    // program: a read the program made itself (inportb, peek, peekb), which
+    // may be a polling loop's (polled_reads); the machine's own never are.
+    uint8_t read8(uint16_t seg, uint16_t off, bool block = false, bool program = false);
+    uint16_t read16(uint16_t seg, uint16_t off, bool program = false);
     void write8(uint16_t seg, uint16_t off, uint8_t value, bool block = false);
     void write16(uint16_t seg, uint16_t off, uint16_t value, bool block = false);
     void out8(uint16_t port, uint8_t value);
     void out16(uint16_t port, uint16_t value);
-    uint8_t in8(uint16_t port);
+    uint8_t in8(uint16_t port, bool program = false);
     // buffer: host_buffer for the service, set once the INT has let in
     // what was due (an interrupt comes wholly before a service, or after
     // it) and put back as it was when the service returns.
@@ -250,6 +266,21 @@ struct Machine {
     uint64_t quiet_accesses() const;
     void check_answered(uint16_t port, bool write);
     void store_run(uint32_t address, uint8_t value, uint32_t count);
+    // The last read the program made, for polled_reads.
+    struct Polled {
+        Op op = Op::Wait;          // none
+        uint16_t seg = 0, addr = 0;
+        uint16_t value = 0;
+        int16_t reg = -1;
+        uint64_t calls = ~0ull;    // the program's call stack's changes at it
+        uint32_t same = 0;         // reads in a row that gave value
+        uint64_t after = ~0ull;    // the machine's accesses right after it
+        uint64_t ns = ~0ull;       // and its virtual time
+    } polled_;
+    // This read of the program's reads the place its last did, and nothing
+    // was made since (no access, no call or return, no time passed).
+    bool polls_again(Op op, uint16_t seg, uint16_t addr, bool program) const;
+    void polled(const Access &a, bool program, bool again, uint64_t steady_until);
     uint8_t raw_read(uint32_t address);
     void raw_write(uint32_t address, uint8_t value);
 };

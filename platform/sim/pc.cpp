@@ -5,10 +5,11 @@
 
 void outportb(uint16_t port, uint8_t value) { sim::pc().out8(port, value); }
 void outport(uint16_t port, uint16_t value) { sim::pc().out16(port, value); }
-uint8_t inportb(uint16_t port) { return sim::pc().in8(port); }
+// The program's own reads, which may be a polling loop's (polled_reads).
+uint8_t inportb(uint16_t port) { return sim::pc().in8(port, true); }
 
-uint8_t peekb(uint16_t seg, uint16_t off) { return sim::pc().read8(seg, off); }
-uint16_t peek(uint16_t seg, uint16_t off) { return sim::pc().read16(seg, off); }
+uint8_t peekb(uint16_t seg, uint16_t off) { return sim::pc().read8(seg, off, false, true); }
+uint16_t peek(uint16_t seg, uint16_t off) { return sim::pc().read16(seg, off, true); }
 void pokeb(uint16_t seg, uint16_t off, uint8_t value) { sim::pc().write8(seg, off, value); }
 void poke(uint16_t seg, uint16_t off, uint16_t value) { sim::pc().write16(seg, off, value); }
 

@@ -16,6 +16,16 @@ void Trace::record_run(Access a, uint64_t n, uint64_t step_ns) {
         events.push_back(a);
 }
 
+void Trace::record_repeated(Access a, uint64_t n, uint64_t step_ns) {
+    counts[static_cast<int>(a.op)] += n;
+    for (AccessObserver *o : observers)
+        o->observe_repeated(a, n, step_ns);
+    if (!recording)
+        return;
+    for (uint64_t k = 0; k < n; k++, a.time += step_ns)
+        events.push_back(a);
+}
+
 void Trace::clear() {
     events.clear();
     for (auto &c : counts)

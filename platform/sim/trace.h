@@ -49,6 +49,12 @@ struct AccessObserver {
         for (uint64_t k = 0; k < n; k++, first.addr++, first.time += step_ns)
             observe(first);
     }
+    // n accesses like first, at the same address and consecutive times (a
+    // polling loop's reads made at once); by default each on its own.
+    virtual void observe_repeated(Access first, uint64_t n, uint64_t step_ns) {
+        for (uint64_t k = 0; k < n; k++, first.time += step_ns)
+            observe(first);
+    }
   protected:
     ~AccessObserver() = default;
 };
@@ -69,6 +75,8 @@ struct Trace {
     // n accesses like a, at consecutive memory offsets (a.addr, a.addr + 1,
     // ... modulo 65536) and times (a.time, a.time + step_ns, ...).
     void record_run(Access a, uint64_t n, uint64_t step_ns);
+    // n accesses like a, at its address, at times a.time, a.time + step_ns, ...
+    void record_repeated(Access a, uint64_t n, uint64_t step_ns);
     void clear();
     uint64_t count(Op op) const { return counts[static_cast<int>(op)]; }
     uint64_t total() const;  // accesses, waits not counted

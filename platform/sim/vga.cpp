@@ -268,6 +268,11 @@ uint8_t Vga::in(uint16_t port, uint64_t ns) {
     }
 }
 
+uint64_t Vga::steady_until(uint16_t port, uint64_t ns) const {
+    // Input Status 1 reads the beam; the flip-flop its read resets stays reset
+    return crtc_port(*this, port) == INPUT_STATUS_1 ? input_status_1_change(*this, ns) : 0;
+}
+
 int Vga::selected_register(uint16_t port) const {
     switch (crtc_port(*this, port)) {
     case SEQ_DATA: return seq_index;
@@ -386,6 +391,7 @@ void attach(Vga &vga, IoTable &io) {
     h.in = [](void *d, uint16_t port, uint64_t ns) { return static_cast<Vga *>(d)->in(port, ns); };
     h.out = [](void *d, uint16_t port, uint8_t value, uint64_t) { static_cast<Vga *>(d)->out(port, value); };
     h.selected = [](const void *d, uint16_t port) { return static_cast<const Vga *>(d)->selected_register(port); };
+    h.steady = [](const void *d, uint16_t port, uint64_t ns) { return static_cast<const Vga *>(d)->steady_until(port, ns); };
     h.name = vga_register_name;
     for (uint16_t port : vga_ports)
         io.attach(port, h);

@@ -3,6 +3,7 @@
 #ifndef SIM_VGA_H
 #define SIM_VGA_H
 
+#include "crtc.h"
 #include "io.h"
 
 #include <stddef.h>
@@ -39,6 +40,7 @@ struct Vga {
     uint8_t dac_pending[3];  // a write entry collects its three values here
     uint8_t dac_mask;        // PEL mask
     bool dac_reading;        // the last index set was the read index
+    mutable CrtcCache timing;  // crtc_timing()'s
 
     // CPU access to the memory window; window_offset is relative to 0xA0000.
     // Accesses outside the window that the Graphics Controller's
@@ -52,6 +54,10 @@ struct Vga {
     void out(uint16_t port, uint8_t value);
     // ns: the virtual time of the read, for Input Status 1.
     uint8_t in(uint16_t port, uint64_t ns = 0);
+    // The first virtual time after ns at which a read of port may give
+    // other than a read at ns, with nothing written meanwhile; 0 for a port
+    // whose reads change what it reads.
+    uint64_t steady_until(uint16_t port, uint64_t ns) const;
     // The indexed register a byte access of port reaches now, or -1.
     int selected_register(uint16_t port) const;
 };

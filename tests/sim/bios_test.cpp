@@ -194,13 +194,26 @@ TEST_F(TestPc, DelaysAddUpAndAccessesCostTime) {
     EXPECT_EQ(peek(0x0040, 0x006C), 65543 & 0xFFFF);
     EXPECT_EQ(peek(0x0040, 0x006E), 1);
 
-    sim::power_on();
-    uint16_t first = peek(0x0040, 0x006C);
-    int reads = 0;
-    while (peek(0x0040, 0x006C) == first && reads < 1000000)
-        reads++;
-    EXPECT_EQ(peek(0x0040, 0x006C), first + 1) << "polling alone lets time run";
-    EXPECT_GT(reads, 1000);
+    // read by read, and with the loop's reads made at once
+    uint64_t ns[2], made[2];
+    for (bool skip : {false, true}) {
+        sim::power_on();
+        bus().skip_polling = skip;
+        uint16_t first = peek(0x0040, 0x006C);
+        int reads = 0;
+        while (peek(0x0040, 0x006C) == first && reads < 1000000)
+            reads++;
+        EXPECT_EQ(peek(0x0040, 0x006C), first + 1) << "polling alone lets time run";
+        if (!skip) {
+            EXPECT_GT(reads, 1000);
+        } else {
+            EXPECT_LT(reads, 5);
+        }
+        ns[skip] = bus().clock.ns;
+        made[skip] = bus().trace.count(sim::Op::Read16);
+    }
+    EXPECT_EQ(ns[1], ns[0]);
+    EXPECT_EQ(made[1], made[0]);
 }
 
 } // namespace

@@ -18,6 +18,7 @@ struct Polled {
 
 Polled poll(uint64_t reads) {
     sim::pc().trace.recording = false;
+    sim::pc().skip_polling = false;  // each read at its own moment, a loop's too (polling_test.cpp)
     Polled p;
     uint64_t retrace_reads = 0, retraces = 0, shown = 0, blank_reads = 0, blanks = 0, run = 0;
     uint64_t line_reads = 32;  // longer runs of bit 0 than a line's blanking are the frame's
