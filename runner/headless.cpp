@@ -19,10 +19,8 @@ using hostio::GifWriter;
 using hostio::Unfinished;
 using hostio::message;
 using hostio::shown_path;
-using hostio::speaker_samples;
 using hostio::wav_rate;
 using hostio::write_png;
-using hostio::write_wav;
 using inspect::TraceWriter;
 using inspect::write_planes;
 using inspect::write_state;
@@ -34,7 +32,8 @@ namespace {
 // the end.
 class Files final : public ScriptedHost {
   public:
-    Files(const Options &o, sim::Machine &machine) : o_(o), machine_(machine) {}
+    Files(const Options &o, sim::Machine &machine)
+        : o_(o), machine_(machine), sound_(o.out + "/" + o.animation + ".wav") {}
 
     bool start(std::string &error) { return gif_.open(gif_path(), error); }
     std::string gif_path() const { return o_.out + "/" + o_.animation + ".gif"; }
@@ -64,6 +63,12 @@ class Files final : public ScriptedHost {
             message(o_.name, "%s", why.c_str());
             failed_ = true;
         }
+    }
+
+    // the speaker's sound to the WAV as the run goes
+    void refreshed(const sim::Frame *) override {
+        if (!o_.mute)
+            sound_.listen(machine_.speaker, machine_.clock.ns);
     }
 
     bool finish(const sim::Frame *last) override {
@@ -100,23 +105,27 @@ class Files final : public ScriptedHost {
 
     // The speaker's sound of the whole run, if it made any.
     bool sound() {
-        if (o_.mute || !machine_.speaker.sounded())
+        if (o_.mute)
             return true;
         std::string path = o_.out + "/" + o_.animation + ".wav", why;
-        // a day of virtual time at the rate still fits in 64 bits
-        size_t count = static_cast<size_t>((machine_.clock.ns * wav_rate + 999999999) / 1000000000u);
-        if (!write_wav(speaker_samples(machine_.speaker, 0, count), wav_rate, path, why)) {
+        bool made = false;
+        if (!sound_.finish(machine_.speaker, machine_.clock.ns, made, why)) {
             message(o_.name, "%s", why.c_str());
             return false;
         }
-        message(o_.name, "wrote %s (%.2f s of the PC speaker)", shown_path(path).c_str(),
-                static_cast<double>(machine_.clock.ns) / 1e9);
+        if (made && sound_.full())
+            message(o_.name, "warning: %s holds the first %.2f s of the run only, as much as a WAV file can",
+                    shown_path(path).c_str(), static_cast<double>(sound_.samples()) / wav_rate);
+        if (made)
+            message(o_.name, "wrote %s (%.2f s of the PC speaker)", shown_path(path).c_str(),
+                    static_cast<double>(machine_.clock.ns) / 1e9);
         return true;
     }
 
     const Options &o_;
     sim::Machine &machine_;
     GifWriter gif_;
+    hostio::SpeakerRecording sound_;
     bool failed_ = false;      // a picture could not be written
     bool gif_failed_ = false;  // the GIF could not: no more frames for it
     std::string error_;

@@ -65,11 +65,14 @@ void LiveRun::play() {
     using hostio::wav_rate;
     sim::Machine &machine = sim::pc();
     uint64_t upto = machine.clock.ns * wav_rate / 1000000000u;
-    if (upto > played_ && machine.speaker.sounded() && host_.sound_on())
-        host_.play(hostio::speaker_samples(machine.speaker, played_ * 1000000000u / wav_rate,
-                                           static_cast<size_t>(upto - played_)));
-    played_ = upto;
-    machine.speaker.forget_before(played_ * 1000000000u / wav_rate);
+    if (upto > sound_.taken()) {
+        size_t n = static_cast<size_t>(upto - sound_.taken());
+        if (machine.speaker.sounded() && host_.sound_on())
+            host_.play(sound_.take(machine.speaker, n));
+        else
+            sound_.skip(n);
+    }
+    machine.speaker.forget_before(sound_.taken_ns());
 }
 
 // The keys and the pointer the host took since the last refresh.

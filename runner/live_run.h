@@ -20,6 +20,7 @@
 #ifndef RUNNER_LIVE_RUN_H
 #define RUNNER_LIVE_RUN_H
 
+#include "hostio/wav.h"
 #include "runner/session.h"
 
 #include <stdint.h>
@@ -105,7 +106,7 @@ class LiveRun {
     std::optional<MonitorRefresh> refresh_;  // the run's, from its start on
     PointerQueue pointer_;
     std::set<uint16_t> held_;  // keys down, which come up when the host loses the focus
-    uint64_t played_ = 0;      // samples of the speaker handed to the host
+    hostio::SpeakerSound sound_;  // the speaker's samples handed to the host
 };
 
 } // namespace runner

@@ -17,6 +17,7 @@
 #include "platform/sim/scanout.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -176,6 +177,22 @@ void to_frame(SDL_Window *window, int x, int y, int width, int height, int &fx, 
     fy = std::clamp(static_cast<int>((static_cast<int64_t>(y) - r.y) * height / r.h), 0, height - 1);
 }
 
+
+void ignore_alsa_error(const char *, int, const char *, int, const char *, ...) {}
+
+// The ALSA library, which SDL loads for its sound, prints its own lines
+// for every step of a failure (a host without a sound card) before SDL
+// says what failed: its error handler silenced, in the one copy of the
+// library SDL then finds loaded, so that the runner's one line says it.
+void quiet_alsa() {
+    void *alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);  // kept for SDL
+    if (!alsa)
+        return;
+    using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+    if (void *set = ::dlsym(alsa, "snd_lib_error_set_handler"))
+        reinterpret_cast<int (*)(Handler)>(set)(ignore_alsa_error);
+}
+
 } // namespace
 
 const bool window_built = true;
@@ -223,6 +240,7 @@ int run_live(const Options &o, TraceWriter *trace, ProgramEntry entry) {
         want.format = AUDIO_S16SYS;
         want.channels = 1;
         want.samples = 1024;
+        quiet_alsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
             audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (audio)

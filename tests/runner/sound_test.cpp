@@ -1,5 +1,6 @@
 // The PC speaker's sound as the runner writes it: tones' WAV against the
 // virtual times of its port writes (from the trace) and the tones' counts.
+#include "hostio/wav.h"
 #include "tests/support/files.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,16 +58,29 @@ uint32_t le(const std::string &b, size_t at, int n) {
     return ::testing::AssertionSuccess();
 }
 
+// The cone's level in each sample (0 to hostio::speaker_swing): the WAV's
+// samples with the high-pass that centres them undone.
+std::vector<double> cone_levels(const Wav &w) {
+    const double keep = std::exp(-2.0 * M_PI * hostio::speaker_cutoff_hz / w.rate);
+    std::vector<double> x(w.samples.size());
+    double level = 0, before = 0;
+    for (size_t i = 0; i < w.samples.size(); i++) {
+        level += w.samples[i] - keep * before;
+        before = w.samples[i];
+        x[i] = level;
+    }
+    return x;
+}
+
 // The times of the rising edges, in seconds: a sample after silence holds
 // the share of its interval after the edge.
 std::vector<double> rising_edges(const Wav &w) {
-    int16_t top = 0;
-    for (int16_t s : w.samples)
-        top = std::max(top, s);
+    std::vector<double> x = cone_levels(w);
+    const double low = hostio::speaker_swing * 0.02;
     std::vector<double> out;
-    for (size_t i = 0; i < w.samples.size(); i++)
-        if (w.samples[i] > 0 && (i == 0 || w.samples[i - 1] == 0))
-            out.push_back((static_cast<double>(i) + 1.0 - static_cast<double>(w.samples[i]) / top) / w.rate);
+    for (size_t i = 0; i < x.size(); i++)
+        if (x[i] > low && (i == 0 || x[i - 1] <= low))
+            out.push_back((static_cast<double>(i) + 1.0 - x[i] / hostio::speaker_swing) / w.rate);
     return out;
 }
 
@@ -72,7 +88,8 @@ std::vector<double> rising_edges(const Wav &w) {
 // tone's rising edges lie at its start (the virtual time of its port 0x61
 // write in the trace) plus whole periods of its count, within 1 ms, none
 // outside the tone; its frequency from first to last edge within 0.5 %;
-// silence between and after. --mute writes no WAV.
+// each swings around zero; silence before and between. --mute writes no
+// WAV.
 TEST(Sound, TonesWavMatchesTheVirtualTimes) {
     fs::path work = scratch("tones");
     std::string cmd = std::string("timeout 120 ") + MODEX_TONES + " --headless --out '" + (work / "out").string() +
@@ -117,12 +134,34 @@ TEST(Sound, TonesWavMatchesTheVirtualTimes) {
         EXPECT_NEAR(hz, t.hz, t.hz * 0.005);
     }
     EXPECT_EQ(used, edges.size()) << "no edge outside the tones";
+    // silence before the first tone; after each, the swing dies away and is
+    // silence again within 0.1 s
     for (size_t i = 0; i < w.samples.size(); i++) {
         double t = static_cast<double>(i) / w.rate;
-        bool silent = (t > at[1] + 0.001 && t < at[2] - 0.001) || t > at[3] + 0.001 || t < at[0] - 0.001;
-        if (silent) {
+        if (t < at[0] - 0.001 || (t > at[1] + 0.1 && t < at[2] - 0.001)) {
             ASSERT_EQ(w.samples[i], 0) << "sample " << i << " at " << t << " s";
+        } else if (i > 0 && t > at[1] + 0.001 && t < at[2] - 0.001) {
+            ASSERT_LE(std::abs(w.samples[i]), std::abs(w.samples[i - 1]) + 1) << "sample " << i << " at " << t << " s";
         }
+    }
+    // each tone swings around zero: the samples' mean over its whole periods
+    // once it has settled is zero, its highs and lows half the swing each
+    for (const Tone &t : tones) {
+        SCOPED_TRACE(t.hz);
+        double period = t.count / 1193182.0;
+        double from = t.on + 0.1, to = t.on + 0.1 + std::floor((t.off - t.on - 0.1) / period) * period;
+        double sum = 0;
+        int16_t high = 0, low = 0;
+        size_t n = 0;
+        for (size_t i = static_cast<size_t>(from * w.rate); i < static_cast<size_t>(to * w.rate); i++, n++) {
+            sum += w.samples[i];
+            high = std::max(high, w.samples[i]);
+            low = std::min(low, w.samples[i]);
+        }
+        EXPECT_LT(std::abs(sum / static_cast<double>(n)), hostio::speaker_swing * 0.01);
+        // (a low tone droops a little within each half: the high-pass)
+        EXPECT_NEAR(high, hostio::speaker_swing / 2, hostio::speaker_swing * 0.05);
+        EXPECT_NEAR(low, -hostio::speaker_swing / 2, hostio::speaker_swing * 0.05);
     }
 
     fs::path muted = scratch("muted");
@@ -130,6 +169,47 @@ TEST(Sound, TonesWavMatchesTheVirtualTimes) {
                   "' 2>/dev/null"),
               0);
     EXPECT_FALSE(fs::exists(muted / "tones.wav"));
+}
+
+// A speaker that beeps ten times a second: the recording written at every
+// refresh holds the samples of the whole run taken at once, and keeps
+// nothing of the signal behind it.
+TEST(Sound, RecordedAsTheRunGoes) {
+    auto beeping = [](sim::Speaker &s, uint64_t upto, const std::function<void(uint64_t)> &at_refresh) {
+        s.control_word(0xB6, 0);  // channel 2, mode 3
+        s.out(0x42, 0x98, 0);     // 1,193,182 / 2712: 440 Hz
+        s.out(0x42, 0x0A, 0);
+        for (uint64_t ns = 0; ns < upto; ns += 1000000000 / 60) {
+            bool on = ns % 100000000 < 50000000;
+            s.out(0x61, on ? 3 : 0, ns);
+            at_refresh(ns);
+        }
+    };
+    const uint64_t run_ns = 3000000000;
+    fs::path work = scratch("recorded");
+    hostio::SpeakerRecording recording((work / "beeps.wav").string());
+    sim::Speaker live;
+    size_t most_pieces = 0;
+    beeping(live, run_ns, [&](uint64_t ns) {
+        recording.listen(live, ns);
+        most_pieces = std::max(most_pieces, live.pieces.size());
+    });
+    bool made = false;
+    std::string error;
+    ASSERT_TRUE(recording.finish(live, run_ns, made, error)) << error;
+    EXPECT_TRUE(made);
+    EXPECT_LE(most_pieces, 3u);
+
+    sim::Speaker whole;
+    beeping(whole, run_ns, [](uint64_t) {});
+    hostio::SpeakerSound sound;
+    std::vector<int16_t> want = sound.take(whole, run_ns * hostio::wav_rate / 1000000000);
+    Wav w;
+    ASSERT_TRUE(read_wav(work / "beeps.wav", w));
+    ASSERT_EQ(w.samples.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++)
+        ASSERT_NEAR(w.samples[i], want[i], 1) << "sample " << i;
+    EXPECT_FALSE(fs::exists(work / "beeps.wav.part"));
 }
 
 // A program that never sounds gets no WAV.
