@@ -24,10 +24,7 @@ namespace {
 std::vector<std::string> command(Outcome &r, const std::string &name, const std::vector<std::string> &args,
                                  const char *script) {
     static int runs = 0;
-    fs::path work =
-        fs::temp_directory_path() / ("modex-inspect-test-" + std::to_string(getpid())) / std::to_string(++runs);
-    fs::remove_all(work);
-    fs::create_directories(work);
+    fs::path work = test::scratch("modex-inspect-test", std::to_string(++runs));
     r.dir = work / "out";
     std::vector<std::string> all = {name, "--headless", "--out", r.dir.string()};
     if (script) {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -33,6 +34,14 @@ TEST(MachineFault, AtAFunctionEntry) {
     EXPECT_TRUE(fs::exists(work / "trace.txt"));
     for (const fs::directory_entry &e : fs::recursive_directory_iterator(work))
         EXPECT_NE(e.path().extension(), ".part") << e.path();
+}
+
+// Run on its own by tests/support/scratch_test.sh: a failed test's
+// scratch folder stays for a look.
+TEST(Scratch, DISABLED_FailsAndKeepsItsFiles) {
+    fs::path work = test::scratch("modex-fault-test", "kept");
+    std::ofstream(work / "what-failed") << "a look\n";
+    FAIL() << "failed on purpose";
 }
 
 } // namespace

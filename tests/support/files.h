@@ -11,7 +11,9 @@ namespace test {
 std::string slurp(const std::filesystem::path &p);
 
 // An empty folder of the test process's own, made anew:
-// TMPDIR/PREFIX-PID/NAME.
+// TMPDIR/PREFIX-PID/NAME. TMPDIR/PREFIX-PID is removed when the process
+// ends with every test passed, and kept, its name on standard error, when
+// one failed.
 std::filesystem::path scratch(const std::string &prefix, const std::string &name);
 
 } // namespace test
