@@ -1,6 +1,7 @@
 // The PC speaker's sound as the runner writes it: tones' WAV against the
 // virtual times of its port writes (from the trace) and the tones' counts.
 #include "hostio/wav.h"
+#include "platform/sim/machine.h"
 #include "tests/support/files.h"
 
 #include <gtest/gtest.h>
@@ -175,35 +176,41 @@ TEST(Sound, TonesWavMatchesTheVirtualTimes) {
 // refresh holds the samples of the whole run taken at once, and keeps
 // nothing of the signal behind it.
 TEST(Sound, RecordedAsTheRunGoes) {
-    auto beeping = [](sim::Speaker &s, uint64_t upto, const std::function<void(uint64_t)> &at_refresh) {
-        s.control_word(0xB6, 0);  // channel 2, mode 3
-        s.out(0x42, 0x98, 0);     // 1,193,182 / 2712: 440 Hz
-        s.out(0x42, 0x0A, 0);
-        for (uint64_t ns = 0; ns < upto; ns += 1000000000 / 60) {
-            bool on = ns % 100000000 < 50000000;
-            s.out(0x61, on ? 3 : 0, ns);
-            at_refresh(ns);
+    // the speaker of a freshly powered-on PC, at every refresh to at_refresh
+    auto beeping = [](uint64_t upto, const std::function<void(sim::Speaker &, uint64_t)> &at_refresh) {
+        sim::power_on();
+        sim::Machine &m = sim::pc();
+        m.out8(0x43, 0xB6);  // channel 2, mode 3
+        m.out8(0x42, 0x98);  // 1,193,182 / 2712: 440 Hz
+        m.out8(0x42, 0x0A);
+        for (uint64_t n = 0; n * 1000000000 / 60 < upto; n++) {
+            uint64_t ns = n * 1000000000 / 60;
+            if (ns > m.clock.ns)
+                m.wait(ns - m.clock.ns);
+            m.out8(0x61, n % 6 < 3 ? 3 : 0);  // on for 50 ms, off for 50
+            at_refresh(m.speaker, m.clock.ns);
         }
+        if (upto > m.clock.ns)
+            m.wait(upto - m.clock.ns);
+        return m.clock.ns;
     };
     const uint64_t run_ns = 3000000000;
     fs::path work = scratch("recorded");
     hostio::SpeakerRecording recording((work / "beeps.wav").string());
-    sim::Speaker live;
     size_t most_pieces = 0;
-    beeping(live, run_ns, [&](uint64_t ns) {
-        recording.listen(live, ns);
-        most_pieces = std::max(most_pieces, live.pieces.size());
+    uint64_t end = beeping(run_ns, [&](sim::Speaker &s, uint64_t ns) {
+        recording.listen(s, ns);
+        most_pieces = std::max(most_pieces, s.pieces.size());
     });
     bool made = false;
     std::string error;
-    ASSERT_TRUE(recording.finish(live, run_ns, made, error)) << error;
+    ASSERT_TRUE(recording.finish(sim::pc().speaker, end, made, error)) << error;
     EXPECT_TRUE(made);
-    EXPECT_LE(most_pieces, 3u);
+    EXPECT_LE(most_pieces, 8u);  // kept whole, some 60 by the end
 
-    sim::Speaker whole;
-    beeping(whole, run_ns, [](uint64_t) {});
+    EXPECT_EQ(beeping(run_ns, [](sim::Speaker &, uint64_t) {}), end);
     hostio::SpeakerSound sound;
-    std::vector<int16_t> want = sound.take(whole, run_ns * hostio::wav_rate / 1000000000);
+    std::vector<int16_t> want = sound.take(sim::pc().speaker, (end * hostio::wav_rate + 999999999) / 1000000000);
     Wav w;
     ASSERT_TRUE(read_wav(work / "beeps.wav", w));
     ASSERT_EQ(w.samples.size(), want.size());
