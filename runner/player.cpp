@@ -12,8 +12,8 @@
 namespace runner {
 using hostio::message;
 
-Player::Player(const Options &o, const Script &script, sim::Machine &bus, Snapshot snapshot)
-    : o_(o), bus_(bus), snapshot_(std::move(snapshot)) {
+Player::Player(const Options &o, const Script &script, sim::Machine &machine, Snapshot snapshot)
+    : o_(o), machine_(machine), snapshot_(std::move(snapshot)) {
     uint16_t buttons = 0;
     for (const ScriptEvent &e : script.events) {
         last_ns_ = std::max(last_ns_, e.ns);
@@ -37,7 +37,7 @@ void Player::start() {
     next_mouse();
     next_key();
     next_snapshot();
-    bus_.at_time(last_ns_ + o_.timeout_ns, [this] { stop(); });
+    machine_.at_time(last_ns_ + o_.timeout_ns, [this] { stop(); });
 }
 
 void Player::report() const {
@@ -52,8 +52,8 @@ void Player::report() const {
 
 void Player::stop() {
     char why[200];
-    double now = static_cast<double>(bus_.clock.ns) / 1e9, timeout = static_cast<double>(o_.timeout_ns) / 1e9;
-    if (mouse_at_ < mouse_.size() && !bus_.interrupts_enabled)
+    double now = static_cast<double>(machine_.clock.ns) / 1e9, timeout = static_cast<double>(o_.timeout_ns) / 1e9;
+    if (mouse_at_ < mouse_.size() && !machine_.interrupts_enabled)
         std::snprintf(why, sizeof why,
                       "still running at %.2f virtual seconds (--timeout %g), with the interrupt flag clear "
                       "since the script's line %d was due; stopped",
@@ -81,24 +81,24 @@ void Player::next_mouse() {
     uint64_t due = e.ns;
     if (e.action == Action::Move && reported_ && due < last_report_ns_ + report_ns)
         due = last_report_ns_ + report_ns;
-    bus_.interrupt_at(due, [this] {
+    machine_.interrupt_at(due, [this] {
         // the moves due by now, the last of them reported
         while (mouse_at_ + 1 < mouse_.size() && mouse_[mouse_at_].event->action == Action::Move &&
                mouse_[mouse_at_ + 1].event->action == Action::Move &&
-               mouse_[mouse_at_ + 1].event->ns <= bus_.clock.ns) {
+               mouse_[mouse_at_ + 1].event->ns <= machine_.clock.ns) {
             if (merged_++ == 0)
                 first_merged_line_ = mouse_[mouse_at_].event->line;
             mouse_at_++;
         }
         const MouseEvent &m = mouse_[mouse_at_++];
         if (m.event->action == Action::Move) {
-            last_report_ns_ = bus_.clock.ns;
+            last_report_ns_ = machine_.clock.ns;
             reported_ = true;
         }
         if (m.event->action == Action::Move)
-            sim::mouse_move_to(bus_, m.event->x, m.event->y, m.buttons);
+            sim::mouse_move_to(machine_, m.event->x, m.event->y, m.buttons);
         else
-            sim::mouse_event(bus_, 0, 0, m.buttons);
+            sim::mouse_event(machine_, 0, 0, m.buttons);
         next_mouse();
     });
 }
@@ -108,12 +108,12 @@ void Player::next_mouse() {
 void Player::next_key() {
     if (key_at_ == keys_.size())
         return;
-    bus_.at_time(keys_[key_at_]->ns, [this] {
+    machine_.at_time(keys_[key_at_]->ns, [this] {
         const ScriptEvent &e = *keys_[key_at_++];
         if (e.action != Action::KeyUp)
-            sim::key_event(bus_, e.key, true);
+            sim::key_event(machine_, e.key, true);
         if (e.action != Action::KeyDown)
-            sim::key_event(bus_, e.key, false);
+            sim::key_event(machine_, e.key, false);
         next_key();
     });
 }
@@ -121,7 +121,7 @@ void Player::next_key() {
 void Player::next_snapshot() {
     if (snapshot_at_ == snapshots_.size())
         return;
-    bus_.at_time(snapshots_[snapshot_at_]->ns, [this] {
+    machine_.at_time(snapshots_[snapshot_at_]->ns, [this] {
         snapshot_(snapshots_[snapshot_at_++]->name);
         next_snapshot();
     });

@@ -31,7 +31,7 @@ namespace runner {
 class Player {
   public:
     using Snapshot = std::function<void(const std::string &name)>;
-    Player(const Options &o, const Script &script, sim::Machine &bus, Snapshot snapshot);
+    Player(const Options &o, const Script &script, sim::Machine &machine, Snapshot snapshot);
 
     // Schedules the first events and the end of the run.
     void start();
@@ -54,7 +54,7 @@ class Player {
     void next_snapshot();
 
     const Options &o_;
-    sim::Machine &bus_;
+    sim::Machine &machine_;
     Snapshot snapshot_;
     std::vector<MouseEvent> mouse_;
     std::vector<const ScriptEvent *> snapshots_, keys_;

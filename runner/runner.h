@@ -10,8 +10,12 @@ namespace runner {
 
 using ProgramEntry = int (*)();
 
-// The runner is a wrapper, as timeout(1) and env(1) are: the program's own
-// exit status passes through, and the runner's are these.
+// The runner is a wrapper: the program's own exit status passes through,
+// and the runner's own are these. 124 and 125 are timeout(1)'s (the time
+// ran out; the wrapper's own failure) and 128 + N a shell's (signal N);
+// 126 and 127, which env(1) gives for a command it could not run or did
+// not find, mean here what the runner alone has: a window closed, and a
+// fault of the mouse library's contract under --strict.
 constexpr int EXIT_TIMEOUT = 124;  // --timeout ended the program
 constexpr int EXIT_RUNNER = 125;   // the runner's own error (font, pictures, display, ...)
 constexpr int EXIT_USAGE = EXIT_RUNNER;  // a bad option or mouse script, a kind of the above

@@ -63,10 +63,6 @@ bool parse_script(const std::string &text, const std::string &name, Script &scri
 // regular file (a folder, a FIFO, a device), is an error too.
 bool load_script(const std::string &path, Script &script, std::string &error);
 
-// The demonstration program's mouse script (demo/default.mouse), which
-// modex-demo plays when no other is given.
-extern const char *const demo_script;
-
 } // namespace runner
 
 #endif

@@ -34,38 +34,38 @@ namespace {
 // The trace and the checker watch the accesses of one run of the program.
 class Watch {
   public:
-    Watch(const Options &o, TraceWriter *trace, ProgramEntry entry) : o_(o), trace_(trace), bus_(sim::pc()) {
+    Watch(const Options &o, TraceWriter *trace, ProgramEntry entry) : o_(o), trace_(trace), machine_(sim::pc()) {
         Symbols &symbols = program_symbols();
         symbols.alias(reinterpret_cast<const void *>(entry), "main");
         std::string name = o.name;
         // a warning may quote a name the user gave (--dir, --out): one line of bounded length
-        bus_.warn = [name](const std::string &text) { message(name, "warning: %s", shown_path(text, 400).c_str()); };
-        bus_.function_name = [&symbols](const void *fn) { return fn ? symbols.name(fn) : std::string("the program"); };
+        machine_.warn = [name](const std::string &text) { message(name, "warning: %s", shown_path(text, 400).c_str()); };
+        machine_.function_name = [&symbols](const void *fn) { return fn ? symbols.name(fn) : std::string("the program"); };
         if (trace) {
             if (symbols.size() == 0)
                 message(o.name, "warning: %s", symbols.error().c_str());
-            bus_.trace.observers.push_back(trace);
+            machine_.trace.observers.push_back(trace);
         }
-        bus_.unanswered = [this, &symbols](uint16_t port, bool write, const void *fn) {
+        machine_.unanswered = [this, &symbols](uint16_t port, bool write, const void *fn) {
             message(o_.name,
                     "warning: port %03Xh, which no device of the virtual PC answers, %s by %s at %.6f s; it reads "
                     "0xFF and takes no writes",
                     port, write ? "written" : "read", symbols.name(fn).c_str(),
-                    static_cast<double>(bus_.clock.ns) / 1e9);
+                    static_cast<double>(machine_.clock.ns) / 1e9);
         };
         // after the trace, so that the access a fault stops at is in it
         if (o.check) {
-            checker_.emplace(bus_, symbols, [&o](Fault kind, const std::string &line) {
+            checker_.emplace(machine_, symbols, [&o](Fault kind, const std::string &line) {
                 message(o.name, "warning: %s", line.c_str());
                 if (o.strict && kind != Fault::HandlerInstalled && kind != Fault::VectorInstalled)
                     throw RunStop{EXIT_STRICT, "stopped at the first fault of the mouse library's contract (--strict)"};
             });
-            bus_.trace.observers.push_back(&*checker_);
+            machine_.trace.observers.push_back(&*checker_);
         }
     }
     ~Watch() {
-        bus_.trace.observers.clear();
-        bus_.unanswered = nullptr;
+        machine_.trace.observers.clear();
+        machine_.unanswered = nullptr;
     }
     Watch(const Watch &) = delete;
     Watch &operator=(const Watch &) = delete;
@@ -77,7 +77,7 @@ class Watch {
     int ended(int status) { return checker_ && checker_->ended() && o_.strict ? EXIT_STRICT : status; }
     // The run over, however it ended: the trace complete.
     int close(int status) {
-        bus_.trace.observers.clear();
+        machine_.trace.observers.clear();
         std::string error;
         if (trace_ && !trace_->finish(error)) {
             message(o_.name, "%s", error.c_str());
@@ -89,7 +89,7 @@ class Watch {
   private:
     const Options &o_;
     TraceWriter *trace_;
-    sim::Machine &bus_;
+    sim::Machine &machine_;
     std::optional<Checker> checker_;
 };
 
@@ -120,12 +120,12 @@ uint64_t picture_changes() {
 }
 
 void MonitorRefresh::start_at(uint64_t ns) {
-    bus_.at_time(ns, [this] { refresh(); });
+    machine_.at_time(ns, [this] { refresh(); });
 }
 
 void MonitorRefresh::look() {
     if (changes_.since_last_look())
-        show_(scanner_.scan(bus_.vga));
+        show_(scanner_.scan(machine_.vga));
 }
 
 void MonitorRefresh::refresh() {
@@ -134,7 +134,7 @@ void MonitorRefresh::refresh() {
     look();
     if (after_look)
         after_look();
-    bus_.at_time(bus_.clock.ns + refresh_ns, [this] { refresh(); });
+    machine_.at_time(machine_.clock.ns + refresh_ns, [this] { refresh(); });
 }
 
 bool check_font(const Options &o) {
@@ -169,16 +169,16 @@ bool start_machine(const Options &o) {
         message(o.name, "%s", printable(e.what()).c_str());
         return false;
     }
-    sim::Machine &bus = sim::pc();
-    bus.output = [](const char *text, size_t n) {
+    sim::Machine &machine = sim::pc();
+    machine.output = [](const char *text, size_t n) {
         if (std::fwrite(text, 1, n, stdout) != n || std::fflush(stdout) != 0)
             note_stdout_error(errno);
     };
     if (o.no_mouse)
-        sim::install_mouse_driver(bus, sim::MouseDriverKind::IretVector);
-    bus.files.set_folder(!o.dir.empty() ? o.dir : o.window ? "." : o.out, o.dir.empty() && !o.window);
-    sim::set_calendar(bus, o.date_given ? o.date : o.window ? sim::host_local_now() : sim::default_calendar_start);
-    bus.trace.recording = false;
+        sim::install_mouse_driver(machine, sim::MouseDriverKind::IretVector);
+    machine.files.set_folder(!o.dir.empty() ? o.dir : o.window ? "." : o.out, o.dir.empty() && !o.window);
+    sim::set_calendar(machine, o.date_given ? o.date : o.window ? sim::host_local_now() : sim::default_calendar_start);
+    machine.trace.recording = false;
     return true;
 }
 

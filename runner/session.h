@@ -106,7 +106,7 @@ class PictureChanges {
 class MonitorRefresh {
   public:
     using Show = std::function<void(const sim::Frame &)>;  // the frame valid during the call
-    MonitorRefresh(sim::Machine &bus, Show show) : bus_(bus), show_(std::move(show)) {}
+    MonitorRefresh(sim::Machine &machine, Show show) : machine_(machine), show_(std::move(show)) {}
     MonitorRefresh(const MonitorRefresh &) = delete;
     MonitorRefresh &operator=(const MonitorRefresh &) = delete;
 
@@ -126,7 +126,7 @@ class MonitorRefresh {
   private:
     void refresh();
 
-    sim::Machine &bus_;
+    sim::Machine &machine_;
     Show show_;
     PictureChanges changes_;
     sim::Scanner scanner_;  // the rows a look fetches: those written since the last

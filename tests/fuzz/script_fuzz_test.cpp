@@ -7,6 +7,7 @@
 // MODEX_SCRIPT_FUZZ_CASES=N runs N cases instead of 20,000;
 // MODEX_SCRIPT_FUZZ_CASE=K runs case K alone. Every case depends on its
 // number only.
+#include "demo/default_script.h"
 #include "runner/keys.h"
 #include "runner/script.h"
 
@@ -22,7 +23,7 @@
 namespace {
 
 const char *const seeds[] = {
-    runner::demo_script,
+    demo::default_script,
     "0 move 0 0\n0.5 press left+right+middle\n0.5 release middle # one of three\n1 snapshot a-b_C9\n",
     "\n# nothing but comments\n   \t\n",
     "1.000000001 move -32768 32767\r\n2 release left\r\n",

@@ -1,6 +1,7 @@
 // The demonstration program and programs of one's own through the
 // runner, headless, as a user runs them: mouse scripts in, pictures,
 // messages, exit statuses and signals out.
+#include "demo/default_script.h"
 #include "hostio/message.h"
 #include "hostio/png.h"
 #include "platform/sim/mouse_driver.h"
@@ -300,7 +301,7 @@ TEST(Headless, ScriptsParse) {
     EXPECT_EQ(s.events[3].name, "a_B-9");
     EXPECT_EQ(s.events[3].line, 4);
     runner::Script d;
-    EXPECT_TRUE(runner::parse_script(runner::demo_script, "default", d, error)) << error;
+    EXPECT_TRUE(runner::parse_script(demo::default_script, "default", d, error)) << error;
 
     // keys by their X keysym names, as set 1 make codes (0xE0 prefix: 0xE0xx)
     const struct {
