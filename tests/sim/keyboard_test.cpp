@@ -129,6 +129,56 @@ TEST_F(Keyboard, KeysTheirCodesAndTheirWords) {
     }
 }
 
+// Every key of the main block with a character, alone and with shift: the
+// word INT 16h 10h gives, scan code and character of a US keyboard.
+TEST_F(Keyboard, EveryCharacterKeyAloneAndShifted) {
+    const struct Row {
+        uint8_t first;  // the scan code of the row's first key
+        const char *plain, *shifted;
+    } rows[] = {
+        {0x02, "1234567890-=", "!@#$%^&*()_+"},
+        {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
+        {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+        {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+        {0x37, "*", "*"},  // the keypad's
+        {0x39, " ", " "},
+    };
+    for (const Row &row : rows)
+        for (size_t i = 0; row.plain[i]; i++) {
+            uint8_t scan = static_cast<uint8_t>(row.first + i);
+            for (bool shift : {false, true}) {
+                char c = shift ? row.shifted[i] : row.plain[i];
+                SCOPED_TRACE(std::string(shift ? "shift " : "") + c);
+                if (shift)
+                    key(LSHIFT, true);
+                tap(scan);
+                if (shift)
+                    key(LSHIFT, false);
+                EXPECT_EQ(int16(0x1000).ax, scan << 8 | static_cast<uint8_t>(c)) << std::hex << int{scan};
+            }
+        }
+}
+
+// A grey key's second byte follows its E0 by the time the keyboard's serial
+// line takes for a byte, a millisecond after port 0x60 was read, not at
+// once: meanwhile the status says empty and port 0x60 reads the E0 again.
+TEST_F(Keyboard, SecondByteOfAGreyKeyComesAMillisecondLater) {
+    outportb(0x21, 0xFE | 0x02);  // IRQ 1 masked: the test reads the port itself
+    sim::key_event(bus(), E0 | 0x48, true);
+    ASSERT_EQ(inportb(0x64) & 0x01, 0x01);
+    EXPECT_EQ(inportb(0x60), 0xE0);
+    uint64_t read = bus().clock.ns;
+    EXPECT_EQ(inportb(0x64) & 0x01, 0x00) << "the second byte still on its way";
+    EXPECT_EQ(inportb(0x60), 0xE0);
+    while (!(inportb(0x64) & 0x01) && bus().clock.ns < read + 10'000'000)
+        ;
+    uint64_t after = bus().clock.ns - read;
+    EXPECT_GE(after, 1'000'000u);
+    EXPECT_LE(after, 1'100'000u);
+    EXPECT_EQ(inportb(0x60), 0x48);
+    outportb(0x21, 0xFC);
+}
+
 // The flags at 0040:0017, 0040:0018 and 0040:0096 while keys are held,
 // and INT 16h's 02h and 12h.
 TEST_F(Keyboard, ShiftFlagsWhileHeld) {

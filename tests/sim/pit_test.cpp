@@ -9,6 +9,10 @@
 #include "platform/sim/pit.h"
 
 #include <stdint.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace test {
@@ -225,6 +229,156 @@ TEST_F(Pit, OneShotWaitsForTheTrigger) {
     EXPECT_FALSE(out2()) << "retriggered with 10,000";
     delay(8);
     EXPECT_TRUE(out2());
+}
+
+// Channels 0 and 2 alike, through their ports only.
+class PitChannels : public TestPc {
+  protected:
+    static uint16_t port(int channel) { return static_cast<uint16_t>(PIT_CHANNEL0 + channel); }
+    static uint8_t select(int channel) { return static_cast<uint8_t>(channel << 6); }
+    // The control word (low byte then high, mode), then the count.
+    static void load(int channel, uint8_t mode, uint16_t count) {
+        outportb(PIT_CONTROL, select(channel) | PIT_ACCESS_LOW_HIGH | mode);
+        outportb(port(channel), static_cast<uint8_t>(count));
+        outportb(port(channel), static_cast<uint8_t>(count >> 8));
+    }
+    static void latch(int channel) { outportb(PIT_CONTROL, select(channel) | PIT_LATCH); }
+    static uint16_t read(int channel) {
+        uint16_t low = inportb(port(channel));
+        return static_cast<uint16_t>(low | inportb(port(channel)) << 8);
+    }
+    // Channel 2 counts while its gate is high.
+    static void power_on_with_gate(int channel) {
+        sim::power_on();
+        if (channel == 2)
+            outportb(SYSTEM_CONTROL, SC_TIMER2_GATE);
+    }
+    // The clocks a counter ran down from first to then, modulo 65,536.
+    static uint16_t counted(uint16_t first, uint16_t then) { return static_cast<uint16_t>(first - then); }
+};
+
+// "Mode 2": a count of N reads N, N-1, ..., 1 and N again, never 0.
+TEST_F(PitChannels, CountReadsFromNDownToOne) {
+    for (int channel : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "channel " << channel);
+        power_on_with_gate(channel);
+        disable();
+        outportb(PIT_CONTROL, select(channel) | PIT_ACCESS_LOW | PIT_MODE2);
+        outportb(port(channel), 16);
+        std::vector<uint8_t> seen;
+        for (int i = 0; i < 400; i++)
+            seen.push_back(inportb(port(channel)));
+        EXPECT_EQ(*std::min_element(seen.begin(), seen.end()), 1);
+        EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), 16);
+        enable();
+    }
+}
+
+// A latch holds the count of its moment until both its bytes are read: a
+// second latch command meanwhile is ignored, a delay between the two bytes
+// changes neither, and a control word cancels the latch.
+TEST_F(PitChannels, LatchHoldsUntilItsBytesAreRead) {
+    for (int channel : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "channel " << channel);
+        power_on_with_gate(channel);
+        load(channel, PIT_MODE2, 0);
+        delay(1);
+
+        latch(channel);
+        delay(10);  // 11,932 clocks
+        latch(channel);
+        uint16_t first = read(channel);
+        latch(channel);
+        uint16_t second = read(channel);
+        EXPECT_GE(counted(first, second), 11932) << "the second latch was ignored";
+        EXPECT_LE(counted(first, second), 11945);
+
+        latch(channel);
+        uint16_t low = inportb(port(channel));
+        delay(10);
+        first = static_cast<uint16_t>(low | inportb(port(channel)) << 8);
+        latch(channel);
+        second = read(channel);
+        EXPECT_GE(counted(first, second), 11932) << "the high byte from the latch";
+        EXPECT_LE(counted(first, second), 11945);
+
+        delay(10);
+        latch(channel);
+        load(channel, PIT_MODE2, 0);  // a control word and a new count
+        first = read(channel);
+        EXPECT_LE(counted(0, first), 10) << "the count as it runs again, not the latch";
+    }
+}
+
+// A count of 0 is 65,536: latched 3 s apart (54.6 ends of count), the
+// count has run down by the clocks between, modulo 65,536.
+TEST_F(PitChannels, CountOfZeroIs65536) {
+    for (int channel : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "channel " << channel);
+        power_on_with_gate(channel);
+        load(channel, PIT_MODE2, 0);
+        latch(channel);
+        uint64_t t0 = bus().clock.ns;
+        uint16_t first = read(channel);
+        delay(3000);
+        latch(channel);
+        uint64_t t1 = bus().clock.ns;
+        uint16_t second = read(channel);
+        auto clocks = static_cast<uint16_t>(sim::pit_clocks_at(t0, t1));
+        auto off = static_cast<int16_t>(counted(first, second) - clocks);
+        EXPECT_LE(std::abs(off), 1) << first << " then " << second << " after " << t1 - t0 << " ns";
+    }
+}
+
+// Channel 0's modes 0 and 4 raise IRQ 0 once, at the end of the count;
+// modes 2 and 3 at the end of every count.
+TEST_F(PitChannels, ModesThatInterruptOnce) {
+    const struct {
+        uint8_t mode;
+        int irqs;  // in 10 ms with a count of 1,193 (0.99985 ms)
+    } cases[] = {{PIT_MODE0, 1}, {PIT_MODE4, 1}, {PIT_MODE2, 10}, {PIT_MODE3, 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << (c.mode >> 1));
+        sim::power_on();
+        int calls = 0;
+        bus().install_service(0x08, [&calls](REGS &) {
+            calls++;
+            outportb(PIC_COMMAND, PIC_EOI);
+        });
+        load(0, c.mode, 1193);
+        delay(10);
+        EXPECT_EQ(calls, c.irqs);
+    }
+}
+
+// Port 0x61's gate starts channel 2's count afresh in mode 2 only at its
+// rise: a write that leaves it high (the speaker bit set for a tone) lets
+// the count run on.
+TEST_F(PitChannels, OnlyTheGatesRiseRestartsChannel2) {
+    const struct {
+        const char *what;
+        std::vector<uint8_t> writes;  // to port 0x61, 5 ms after the gate went high
+        bool restarted;
+    } cases[] = {
+        {"the speaker bit set, the gate high", {SC_TIMER2_GATE | SC_SPEAKER_DATA}, false},
+        {"the gate written high again", {SC_TIMER2_GATE}, false},
+        {"the gate low, then high", {0x00, SC_TIMER2_GATE}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::power_on();
+        load(2, PIT_MODE2, 10000);
+        outportb(SYSTEM_CONTROL, SC_TIMER2_GATE);
+        delay(5);  // 5,966 clocks
+        for (uint8_t v : c.writes)
+            outportb(SYSTEM_CONTROL, v);
+        latch(2);
+        uint16_t v = read(2);
+        if (c.restarted)
+            EXPECT_GE(v, 10000 - 10);
+        else
+            EXPECT_LE(v, 10000 - 5966);
+    }
 }
 
 } // namespace
