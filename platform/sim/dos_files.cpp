@@ -244,6 +244,8 @@ uint16_t DosFiles::create(const char *name, uint16_t attributes, uint16_t &handl
         return DOS_ACCESS_DENIED;
     // attribute bit 0: read-only, for later opens; the handle writes
     mode_t perms = (attributes & 0x01) ? 0444 : 0666;
+    if (before_open)
+        before_open(d.fd, leaf);
     int fd = ::openat(d.fd, leaf.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, perms);
     if (fd < 0)
         return errno == ELOOP ? refuse(name, "a symbolic link") : open_error(errno);
@@ -267,6 +269,8 @@ uint16_t DosFiles::open(const char *name, uint8_t mode, uint16_t &handle) {
         return e;
     Fd d(dir);
     int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    if (before_open)
+        before_open(d.fd, leaf);
     int fd = ::openat(d.fd, leaf.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ELOOP ? refuse(name, "a symbolic link") : open_error(errno);

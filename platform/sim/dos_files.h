@@ -45,6 +45,10 @@ class DosFiles {
     std::function<void(const std::string &)> warn;
     // Standard output, for handles 1 and 2.
     std::function<void(const char *, size_t)> output;
+    // Called between a name's lookup and the open of its file, with the
+    // directory's descriptor and the entry's name: where a test swaps the
+    // file for a symbolic link, as another process could meanwhile.
+    std::function<void(int dir, const std::string &leaf)> before_open;
 
     uint16_t create(const char *name, uint16_t attributes, uint16_t &handle);
     uint16_t open(const char *name, uint8_t mode, uint16_t &handle);

@@ -46,6 +46,7 @@ class Services : public ::testing::Test {
         sim::pc().output = [this](const char *s, size_t n) { out_.append(s, n); };
     }
     void TearDown() override {
+        sim::pc().files.before_open = nullptr;
         sim::pc().files.close_all();
         std::error_code ignored;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -181,6 +182,86 @@ TEST_F(Services, ReadOnlyFiles) {
     EXPECT_EQ(dosclose(h), 0);
 }
 
+// Names with an empty component (a trailing or a doubled backslash) name
+// no file: DOS answers path not found, even where the name without it
+// would be a file.
+TEST_F(Services, EmptyComponentsNameNothing) {
+    fs::create_directories(dir_ / "SUB");
+    std::ofstream(dir_ / "A.TXT") << "a";
+    std::ofstream(dir_ / "SUB" / "A.TXT") << "sub";
+    for (const char *name : {"A.TXT\\", "SUB\\\\A.TXT", "SUB\\A.TXT\\"}) {
+        SCOPED_TRACE(name);
+        uint16_t h = 0xBEEF;
+        EXPECT_EQ(dosopen(name, 0, &h), 3);
+        EXPECT_EQ(doscreate(name, 0, &h), 3);
+        EXPECT_EQ(dosdelete(name), 3);
+        EXPECT_EQ(h, 0xBEEF) << "no handle given";
+        REGS r = dos_named(0x3D00, name);
+        EXPECT_EQ(r.flags & 1, 1);
+        EXPECT_EQ(r.ax, 3);
+    }
+    EXPECT_EQ(slurp(dir_ / "A.TXT"), "a");
+    EXPECT_EQ(slurp(dir_ / "SUB" / "A.TXT"), "sub");
+    EXPECT_TRUE(warnings_.empty());
+}
+
+// A write of no bytes (INT 21h 40h with CX = 0) cuts the file at the
+// position, or extends it there with zeros.
+TEST_F(Services, WritingNothingSetsTheLength) {
+    uint16_t h = 0, done = 0xBEEF;
+    uint32_t at = 0;
+    ASSERT_EQ(doscreate("CUT.TXT", 0, &h), 0);
+    EXPECT_EQ(doswrite(h, "12345", 5, &done), 0);
+    EXPECT_EQ(dosseek(h, 2, 0, &at), 0);
+    EXPECT_EQ(doswrite(h, "", 0, &done), 0);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(slurp(dir_ / "CUT.TXT"), "12");
+    EXPECT_EQ(dosseek(h, 4, 0, &at), 0);
+    REGS r = {};
+    r.ax = 0x4000;
+    r.bx = h;
+    r.cx = 0;
+    r.ds = 0x3000;
+    int86(0x21, &r);
+    EXPECT_EQ(r.flags & 1, 0);
+    EXPECT_EQ(r.ax, 0);
+    EXPECT_EQ(slurp(dir_ / "CUT.TXT"), std::string("12\0\0", 4));
+    EXPECT_EQ(dosclose(h), 0);
+}
+
+// INT 21h 42h takes the position in CX:DX and gives it back in DX:AX, high
+// word in DX, for positions past 32 and 64 KB and past the end.
+TEST_F(Services, SeekPositionsInDxAx) {
+    REGS r = dos_named(0x3C00, "SEEK.BIN");
+    ASSERT_EQ(r.flags & 1, 0);
+    uint16_t h = r.ax;
+    for (uint32_t to : {0u, 1u, 0x7FFFu, 0x8000u, 0xFFFFu, 0x10000u, 0x12345u, 0x7FFFFu, 0x123456u}) {
+        SCOPED_TRACE(to);
+        r = {};
+        r.ax = 0x4200;
+        r.bx = h;
+        r.cx = static_cast<uint16_t>(to >> 16);
+        r.dx = static_cast<uint16_t>(to);
+        int86(0x21, &r);
+        EXPECT_EQ(r.flags & 1, 0);
+        EXPECT_EQ(r.dx, to >> 16);
+        EXPECT_EQ(r.ax, to & 0xFFFF);
+        r = {};
+        r.ax = 0x4201;  // from here: where it is
+        r.bx = h;
+        int86(0x21, &r);
+        EXPECT_EQ(static_cast<uint32_t>(r.dx) << 16 | r.ax, to);
+    }
+    uint16_t done = 0;
+    EXPECT_EQ(doswrite(h, "x", 1, &done), 0);
+    r = {};
+    r.ax = 0x4202;  // from the end
+    r.bx = h;
+    int86(0x21, &r);
+    EXPECT_EQ(static_cast<uint32_t>(r.dx) << 16 | r.ax, 0x123457u);
+    EXPECT_EQ(dosclose(h), 0);
+}
+
 // Names that would leave the folder: refused with access denied and a
 // warning, nothing opened, created or removed outside.
 TEST_F(Services, NamesOutsideTheFolderAreRefused) {
@@ -231,6 +312,42 @@ TEST_F(Services, NamesOutsideTheFolderAreRefused) {
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"OUTSIDE.TXT", "elsewhere", "run"}));
     EXPECT_TRUE(fs::is_symlink(dir_ / "LINK.TXT")) << "the link itself stays";
+}
+
+// A file swapped for a symbolic link after its name was looked up and
+// before it is opened, as another process could do meanwhile: the open
+// does not follow the link either.
+TEST_F(Services, ALinkSwappedInBeforeTheOpenIsRefused) {
+    std::ofstream(top_ / "OUTSIDE.TXT") << "keep";
+    std::string outside = (top_ / "OUTSIDE.TXT").string();
+    const struct {
+        const char *what;
+        uint16_t (*call)(const char *, uint16_t *);
+    } calls[] = {
+        {"open to write", [](const char *n, uint16_t *h) { return dosopen(n, 2, h); }},
+        {"open to read", [](const char *n, uint16_t *h) { return dosopen(n, 0, h); }},
+        {"create", [](const char *n, uint16_t *h) { return doscreate(n, 0, h); }},
+    };
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir_ / "A.TXT") << "a";
+        int swaps = 0;
+        sim::pc().files.before_open = [&](int dir, const std::string &leaf) {
+            swaps++;
+            ASSERT_EQ(unlinkat(dir, leaf.c_str(), 0), 0);
+            ASSERT_EQ(symlinkat(outside.c_str(), dir, leaf.c_str()), 0);
+        };
+        warnings_.clear();
+        uint16_t h = 0xBEEF;
+        EXPECT_EQ(c.call("A.TXT", &h), 5);
+        EXPECT_EQ(h, 0xBEEF) << "no handle given";
+        EXPECT_EQ(swaps, 1);
+        ASSERT_EQ(warnings_.size(), 1u);
+        EXPECT_NE(warnings_[0].find("symbolic link"), std::string::npos) << warnings_[0];
+        sim::pc().files.before_open = nullptr;
+        fs::remove(dir_ / "A.TXT");
+    }
+    EXPECT_EQ(slurp(top_ / "OUTSIDE.TXT"), "keep");
 }
 
 // INT 0x21 through int86(): the file calls with DS:DX, carry and the
@@ -578,6 +695,49 @@ TEST_F(Services, Int1ASetsTheTickCount) {
     EXPECT_TRUE(warnings_.empty());
 }
 
+// The calendar read by INT 1Ah 02h and 04h (BCD: CH hours, CL minutes, DH
+// seconds; CX the year, DH the month, DL the day) and by DOS's 2Ah, and
+// set by DOS's 2Bh: the date changes, the time of day goes on.
+TEST_F(Services, DatesReadAndSet) {
+    int64_t start = 0;
+    ASSERT_TRUE(sim::parse_calendar("2024-03-15 13:45:30", start));
+    sim::set_calendar(sim::pc(), start);
+    auto call = [](uint8_t n, uint16_t ax, uint16_t cx = 0, uint16_t dx = 0) {
+        REGS r = {};
+        r.ax = ax;
+        r.cx = cx;
+        r.dx = dx;
+        int86(n, &r);
+        return r;
+    };
+    REGS r = call(0x1A, 0x0400);
+    EXPECT_EQ(r.cx, 0x2024);
+    EXPECT_EQ(r.dx, 0x0315) << "month in DH, day in DL";
+    r = call(0x21, 0x2A00);
+    EXPECT_EQ(r.cx, 2024);
+    EXPECT_EQ(r.dx, 0x030F);
+    EXPECT_EQ(r.ax & 0xFF, 5) << "a Friday";
+
+    r = call(0x21, 0x2B00, 2025, 0x0C1F);  // 2025-12-31
+    EXPECT_EQ(r.ax & 0xFF, 0x00);
+    r = call(0x1A, 0x0400);
+    EXPECT_EQ(r.cx, 0x2025);
+    EXPECT_EQ(r.dx, 0x1231);
+    r = call(0x1A, 0x0200);
+    EXPECT_EQ(r.cx, 0x1345) << "the time of day kept";
+    EXPECT_EQ(r.dx >> 8, 0x30);
+    r = call(0x21, 0x2A00);
+    EXPECT_EQ(r.cx, 2025);
+    EXPECT_EQ(r.dx, 0x0C1F);
+    EXPECT_EQ(r.ax & 0xFF, 3) << "a Wednesday";
+    r = call(0x21, 0x2C00);
+    EXPECT_EQ(r.cx, 0x0D2D) << "13:45 from the tick count";
+
+    r = call(0x21, 0x2B00, 2025, 0x021E);  // 30 February
+    EXPECT_EQ(r.ax & 0xFF, 0xFF);
+    EXPECT_EQ(call(0x1A, 0x0400).dx, 0x1231) << "the date as it was";
+}
+
 TEST(Calendar, DatesParse) {
     const struct {
         const char *text;
@@ -692,6 +852,12 @@ TEST_F(Services, MouseLibraryAsksTheDriver) {
     EXPECT_EQ(x, 200);
     EXPECT_EQ(y, 50);
     EXPECT_EQ(mreadpos(nullptr, nullptr), sim::MOUSE_LEFT);
+    // either place may be left out
+    x = y = -1;
+    EXPECT_EQ(mreadpos(nullptr, &y), sim::MOUSE_LEFT);
+    EXPECT_EQ(y, 50);
+    EXPECT_EQ(mreadpos(&x, nullptr), sim::MOUSE_LEFT);
+    EXPECT_EQ(x, 200);
     const struct {
         const char *what;
         uint16_t (*routine)(uint16_t, int16_t *, int16_t *);
