@@ -45,6 +45,8 @@ TEST_F(KeyLib, BiosReadsThroughInt16) {
     EXPECT_EQ(getch(), 0);
     EXPECT_EQ(getch(), 0x48);
     EXPECT_EQ(kbhit(), 0);
+    tap(0x30);
+    EXPECT_EQ(getch(), 'b') << "the next key after the scan code";
     key(0x2A, true);
     EXPECT_EQ(bioskey(0x02) & 0xFF, 0x02);
     key(0x2A, false);
@@ -82,6 +84,33 @@ TEST_F(KeyLib, KeyStateTable) {
         EXPECT_TRUE(bus().program_vectors().empty());
         key(0x39, true);
         EXPECT_EQ(keystate[KEY_SPACE], 0) << "no longer kept";
+    }
+}
+
+// A second keyinstall without keyremove changes only whether the handler
+// passes the keys on to the BIOS; the table and the vector stay.
+TEST_F(KeyLib, SecondKeyinstallChangesTheChain) {
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "chained, then alone" : "alone, then chained");
+        sim::power_on();
+        FARADDR bios = getvect(0x09);
+        keyinstall(first);
+        FARADDR mine = getvect(0x09);
+        key(0x39, true);
+        keyinstall(!first);
+        EXPECT_EQ(getvect(0x09).seg, mine.seg);
+        EXPECT_EQ(getvect(0x09).off, mine.off);
+        EXPECT_EQ(keystate[KEY_SPACE], 1) << "the table kept";
+        key(0x39, false);
+        while (kbhit())
+            bioskey(0x10);
+        tap(0x1E);
+        EXPECT_EQ(keystate[0x1E], 0);
+        EXPECT_EQ(kbhit(), first ? 0 : 1);
+        EXPECT_EQ(bus().pic.isr, 0) << "every interrupt ended";
+        keyremove();
+        EXPECT_EQ(getvect(0x09).seg, bios.seg);
+        EXPECT_EQ(getvect(0x09).off, bios.off);
     }
 }
 
