@@ -29,21 +29,26 @@ Watchdog::~Watchdog() {
     thread_.join();
 }
 
+bool StallJudge::stalled(uint64_t progress, uint64_t now_ns) {
+    if (progress != seen_) {
+        seen_ = progress;
+        since_ns_ = now_ns;
+        return false;
+    }
+    return now_ns - since_ns_ >= bound_ns_;
+}
+
 void Watchdog::watch() {
     using clock = std::chrono::steady_clock;
-    const auto bound = std::chrono::nanoseconds(bound_ns_);
-    const auto look = std::min<clock::duration>(bound / 4, std::chrono::milliseconds(100));
-    uint64_t seen = machine_.progress.load(std::memory_order_relaxed);
-    auto since = clock::now();
+    auto now_ns = [] {
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now().time_since_epoch()).count());
+    };
+    const auto look = std::min<clock::duration>(std::chrono::nanoseconds(bound_ns_) / 4, std::chrono::milliseconds(100));
+    StallJudge judge(machine_.progress.load(std::memory_order_relaxed), now_ns(), bound_ns_);
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, look, [this] { return done_; })) {
-        uint64_t now = machine_.progress.load(std::memory_order_relaxed);
-        if (now != seen) {
-            seen = now;
-            since = clock::now();
-            continue;
-        }
-        if (clock::now() - since < bound)
+        if (!judge.stalled(machine_.progress.load(std::memory_order_relaxed), now_ns()))
             continue;
         // The program's thread makes no call while it is stuck: its
         // innermost function stays what it was.

@@ -24,6 +24,19 @@ namespace runner {
 // (a window).
 constexpr uint64_t default_stall_seconds = 120;
 
+// The watch's judgement, apart from its thread and the host's clock: told
+// the machine's progress counter and the host time at each look, it says
+// when bound_ns have passed since the counter last moved.
+class StallJudge {
+  public:
+    StallJudge(uint64_t progress, uint64_t now_ns, uint64_t bound_ns)
+        : seen_(progress), since_ns_(now_ns), bound_ns_(bound_ns) {}
+    bool stalled(uint64_t progress, uint64_t now_ns);
+
+  private:
+    uint64_t seen_, since_ns_, bound_ns_;
+};
+
 class Watchdog {
   public:
     // bound_ns of host time; what says where it comes from ("--timeout 2").

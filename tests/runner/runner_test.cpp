@@ -334,23 +334,31 @@ TEST(Headless, ScriptsParse) {
 
 // Keys from the script reach the program through the keyboard controller,
 // the BIOS's INT 09h and INT 16h: the words and shift flags keytest prints,
-// a key held over others with keydown and keyup; --mouse and --script are
-// the same option.
+// a key held over others with keydown and keyup; key is a press and a
+// release (a shift tapped holds nothing after, Caps Lock tapped twice is
+// off again); --mouse and --script are the same option.
 TEST(Headless, ScriptKeysReachTheProgram) {
-    const char *script = "0.5 key a\n0.6 keydown Shift_L\n0.7 key a\n0.8 key 1\n0.9 keyup Shift_L\n"
-                         "1.0 key Up\n1.1 keydown Control_R\n1.2 key c\n1.3 keyup Control_R\n1.4 key F12\n"
-                         "1.5 key KP_Enter\n1.6 key Escape\n";
-    const char *want = "keys\n1E61 0000\n1E41 0002\n0221 0002\n48E0 0000\n2E03 0404\n8600 0000\nE00D 0000\n"
-                       "011B 0000\n";
-    for (const char *option : {"--script", "--mouse"}) {
-        SCOPED_TRACE(option);
-        fs::path file = scratch(std::string("keys-script") + option) / "keys.script";
-        std::ofstream(file) << script;
-        Outcome r = headless(MODEX_KEYTEST, std::string("keys") + option, nullptr,
-                             std::string(option) + " '" + file.string() + "'");
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, want);
-    }
+    const struct {
+        const char *name, *script, *want;
+    } cases[] = {
+        {"held", "0.5 key a\n0.6 keydown Shift_L\n0.7 key a\n0.8 key 1\n0.9 keyup Shift_L\n"
+                 "1.0 key Up\n1.1 keydown Control_R\n1.2 key c\n1.3 keyup Control_R\n1.4 key F12\n"
+                 "1.5 key KP_Enter\n1.6 key Escape\n",
+         "keys\n1E61 0000\n1E41 0002\n0221 0002\n48E0 0000\n2E03 0404\n8600 0000\nE00D 0000\n011B 0000\n"},
+        {"tapped", "0.5 key Shift_L\n0.6 key a\n0.7 key Caps_Lock\n0.8 key a\n0.9 key Caps_Lock\n1.0 key a\n"
+                   "1.1 key Escape\n",
+         "keys\n1E61 0000\n1E41 0040\n1E61 0000\n011B 0000\n"},
+    };
+    for (const auto &c : cases)
+        for (const char *option : {"--script", "--mouse"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + option);
+            std::string name = std::string("keys-") + c.name + option;
+            fs::path file = scratch(name + "-script") / "keys.script";
+            std::ofstream(file) << c.script;
+            Outcome r = headless(MODEX_KEYTEST, name, nullptr, std::string(option) + " '" + file.string() + "'");
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, c.want);
+        }
 }
 
 // Usage errors: one line naming the option, status 125, nothing run and

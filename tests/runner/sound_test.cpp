@@ -44,13 +44,17 @@ uint32_t le(const std::string &b, size_t at, int n) {
     return v;
 }
 
-// A 16-bit mono PCM WAV with its 44-byte header.
+// A 16-bit mono PCM WAV with its 44-byte header, its fields agreeing.
 ::testing::AssertionResult read_wav(const fs::path &p, Wav &w) {
     std::string b = slurp(p);
     if (b.size() < 44 || b.compare(0, 4, "RIFF") || b.compare(8, 8, "WAVEfmt ") || b.compare(36, 4, "data"))
         return ::testing::AssertionFailure() << p << " is not a WAV file";
     if (le(b, 20, 2) != 1 || le(b, 22, 2) != 1 || le(b, 34, 2) != 16)
         return ::testing::AssertionFailure() << p << " is not 16-bit mono PCM";
+    if (le(b, 28, 4) != le(b, 24, 4) * 2 || le(b, 32, 2) != 2)
+        return ::testing::AssertionFailure() << p << ": byte rate " << le(b, 28, 4) << " and block size "
+                                             << le(b, 32, 2) << " are not those of 16-bit mono at "
+                                             << le(b, 24, 4) << " Hz";
     if (le(b, 4, 4) != b.size() - 8 || le(b, 40, 4) != b.size() - 44)
         return ::testing::AssertionFailure() << p << ": the sizes in the header are not the file's";
     w.rate = le(b, 24, 4);

@@ -1,0 +1,91 @@
+// The keys of scripts and of the window: every key of a US PC keyboard by
+// its X keysym names and by its USB usage (the window's SDL scancode),
+// against the make code of scan code set 1 the keyboard sends for it.
+#include "runner/keys.h"
+
+#include "platform/sim/key_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t E0 = sim::KEY_EXTENDED;
+
+struct Key {
+    uint16_t code;       // set 1 make code, E0 for the grey keys
+    int usage;           // USB usage on the keyboard page, 0 for none
+    const char *names;   // its X keysym names, space-separated
+};
+
+const Key keyboard[] = {
+    {0x01, 0x29, "Escape"},
+    {0x02, 0x1E, "1"}, {0x03, 0x1F, "2"}, {0x04, 0x20, "3"}, {0x05, 0x21, "4"}, {0x06, 0x22, "5"},
+    {0x07, 0x23, "6"}, {0x08, 0x24, "7"}, {0x09, 0x25, "8"}, {0x0A, 0x26, "9"}, {0x0B, 0x27, "0"},
+    {0x0C, 0x2D, "minus"}, {0x0D, 0x2E, "equal"}, {0x0E, 0x2A, "BackSpace"}, {0x0F, 0x2B, "Tab"},
+    {0x10, 0x14, "q"}, {0x11, 0x1A, "w"}, {0x12, 0x08, "e"}, {0x13, 0x15, "r"}, {0x14, 0x17, "t"},
+    {0x15, 0x1C, "y"}, {0x16, 0x18, "u"}, {0x17, 0x0C, "i"}, {0x18, 0x12, "o"}, {0x19, 0x13, "p"},
+    {0x1A, 0x2F, "bracketleft"}, {0x1B, 0x30, "bracketright"}, {0x1C, 0x28, "Return"}, {0x1D, 0xE0, "Control_L"},
+    {0x1E, 0x04, "a"}, {0x1F, 0x16, "s"}, {0x20, 0x07, "d"}, {0x21, 0x09, "f"}, {0x22, 0x0A, "g"},
+    {0x23, 0x0B, "h"}, {0x24, 0x0D, "j"}, {0x25, 0x0E, "k"}, {0x26, 0x0F, "l"},
+    {0x27, 0x33, "semicolon"}, {0x28, 0x34, "apostrophe"}, {0x29, 0x35, "grave"}, {0x2A, 0xE1, "Shift_L"},
+    {0x2B, 0x31, "backslash"}, {0x2B, 0x32, "numbersign"},  // the ISO keyboard's key beside Return
+    {0x2C, 0x1D, "z"}, {0x2D, 0x1B, "x"}, {0x2E, 0x06, "c"}, {0x2F, 0x19, "v"}, {0x30, 0x05, "b"},
+    {0x31, 0x11, "n"}, {0x32, 0x10, "m"}, {0x33, 0x36, "comma"}, {0x34, 0x37, "period"}, {0x35, 0x38, "slash"},
+    {0x36, 0xE5, "Shift_R"}, {0x37, 0x55, "KP_Multiply"}, {0x38, 0xE2, "Alt_L"}, {0x39, 0x2C, "space"},
+    {0x3A, 0x39, "Caps_Lock"},
+    {0x3B, 0x3A, "F1"}, {0x3C, 0x3B, "F2"}, {0x3D, 0x3C, "F3"}, {0x3E, 0x3D, "F4"}, {0x3F, 0x3E, "F5"},
+    {0x40, 0x3F, "F6"}, {0x41, 0x40, "F7"}, {0x42, 0x41, "F8"}, {0x43, 0x42, "F9"}, {0x44, 0x43, "F10"},
+    {0x45, 0x53, "Num_Lock"}, {0x46, 0x47, "Scroll_Lock"},
+    {0x47, 0x5F, "KP_7 KP_Home"}, {0x48, 0x60, "KP_8 KP_Up"}, {0x49, 0x61, "KP_9 KP_Prior"},
+    {0x4A, 0x56, "KP_Subtract"}, {0x4B, 0x5C, "KP_4 KP_Left"}, {0x4C, 0x5D, "KP_5 KP_Begin"},
+    {0x4D, 0x5E, "KP_6 KP_Right"}, {0x4E, 0x57, "KP_Add"}, {0x4F, 0x59, "KP_1 KP_End"},
+    {0x50, 0x5A, "KP_2 KP_Down"}, {0x51, 0x5B, "KP_3 KP_Next"}, {0x52, 0x62, "KP_0 KP_Insert"},
+    {0x53, 0x63, "KP_Decimal KP_Delete"},
+    {0x56, 0x64, "less"},  // the ISO keyboard's key beside the left shift
+    {0x57, 0x44, "F11"}, {0x58, 0x45, "F12"},
+    {E0 | 0x1C, 0x58, "KP_Enter"}, {E0 | 0x1D, 0xE4, "Control_R"}, {E0 | 0x35, 0x54, "KP_Divide"},
+    {E0 | 0x38, 0xE6, "Alt_R"},
+    {E0 | 0x47, 0x4A, "Home"}, {E0 | 0x48, 0x52, "Up"}, {E0 | 0x49, 0x4B, "Prior Page_Up"},
+    {E0 | 0x4B, 0x50, "Left"}, {E0 | 0x4D, 0x4F, "Right"}, {E0 | 0x4F, 0x4D, "End"}, {E0 | 0x50, 0x51, "Down"},
+    {E0 | 0x51, 0x4E, "Next Page_Down"}, {E0 | 0x52, 0x49, "Insert"}, {E0 | 0x53, 0x4C, "Delete"},
+    {E0 | 0x5B, 0xE3, "Super_L"}, {E0 | 0x5C, 0xE7, "Super_R"}, {E0 | 0x5D, 0x65, "Menu"},
+};
+
+std::vector<std::string> words(const char *text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+TEST(Keys, EveryNameItsMakeCode) {
+    for (const Key &k : keyboard)
+        for (const std::string &name : words(k.names))
+            EXPECT_EQ(runner::key_by_name(name), k.code) << name;
+    // not X's names, or not a PC's keys
+    for (const char *name : {"", "A", "return", "PageDown", "Page_down", "KP_Enter ", "Print", "Pause", "F13",
+                             "Shift", "Alt", "Up_Arrow"})
+        EXPECT_EQ(runner::key_by_name(name), 0) << "'" << name << "'";
+}
+
+TEST(Keys, EveryUsageItsMakeCode) {
+    std::set<int> used;
+    for (const Key &k : keyboard) {
+        used.insert(k.usage);
+        EXPECT_EQ(runner::key_by_usage(k.usage), k.code) << std::hex << "usage 0x" << k.usage << " " << k.names;
+    }
+    // 0 is SDL's unknown key; the rest no key the PC keyboard has
+    for (int usage = 0; usage < 0x200; usage++) {
+        if (used.count(usage))
+            continue;
+        EXPECT_EQ(runner::key_by_usage(usage), 0) << std::hex << "usage 0x" << usage;
+    }
+}
+
+} // namespace
