@@ -1,6 +1,7 @@
 // platform/pc.h on the virtual PC: every service goes through the machine.
 #include "../pc.h"
 
+#include "calls.h"
 #include "machine.h"
 
 void outportb(uint16_t port, uint8_t value) { sim::pc().out8(port, value); }
@@ -125,8 +126,28 @@ void writeout(const char *text, uint16_t count) {
 void exitprogram(uint8_t status) { throw sim::ProgramExit{status}; }
 
 // DOS's file calls: INT 0x21 as int86() makes it, the name or data where
-// the program has it.
+// the program has it. Each is on the program's call stack while it runs,
+// as an instrumented function would be, so that the trace names it.
 namespace {
+
+class DosRoutine {
+  public:
+    explicit DosRoutine(const void *fn) {
+        sim::CallStack &s = sim::program_calls;
+        if (s.depth < sim::CallStack::capacity)
+            s.fn[s.depth] = fn;
+        s.depth++;
+        s.changes++;
+    }
+    ~DosRoutine() {
+        sim::CallStack &s = sim::program_calls;
+        if (s.depth > 0)
+            s.depth--;
+        s.changes++;
+    }
+    DosRoutine(const DosRoutine &) = delete;
+    DosRoutine &operator=(const DosRoutine &) = delete;
+};
 
 uint16_t dos_call(REGS &r, const void *buffer) {
     sim::pc().interrupt(0x21, r, const_cast<void *>(buffer));
@@ -136,6 +157,7 @@ uint16_t dos_call(REGS &r, const void *buffer) {
 } // namespace
 
 uint16_t doscreate(const char *name, uint16_t attributes, uint16_t *handle) {
+    DosRoutine routine(reinterpret_cast<const void *>(&doscreate));
     REGS r = {};
     r.ax = 0x3C00;
     r.cx = attributes;
@@ -146,6 +168,7 @@ uint16_t doscreate(const char *name, uint16_t attributes, uint16_t *handle) {
 }
 
 uint16_t dosopen(const char *name, uint8_t mode, uint16_t *handle) {
+    DosRoutine routine(reinterpret_cast<const void *>(&dosopen));
     REGS r = {};
     r.ax = static_cast<uint16_t>(0x3D00 | mode);
     uint16_t e = dos_call(r, name);
@@ -155,6 +178,7 @@ uint16_t dosopen(const char *name, uint8_t mode, uint16_t *handle) {
 }
 
 uint16_t dosread(uint16_t handle, void *buffer, uint16_t count, uint16_t *done) {
+    DosRoutine routine(reinterpret_cast<const void *>(&dosread));
     REGS r = {};
     r.ax = 0x3F00;
     r.bx = handle;
@@ -166,6 +190,7 @@ uint16_t dosread(uint16_t handle, void *buffer, uint16_t count, uint16_t *done) 
 }
 
 uint16_t doswrite(uint16_t handle, const void *buffer, uint16_t count, uint16_t *done) {
+    DosRoutine routine(reinterpret_cast<const void *>(&doswrite));
     REGS r = {};
     r.ax = 0x4000;
     r.bx = handle;
@@ -177,6 +202,7 @@ uint16_t doswrite(uint16_t handle, const void *buffer, uint16_t count, uint16_t 
 }
 
 uint16_t dosseek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t *position) {
+    DosRoutine routine(reinterpret_cast<const void *>(&dosseek));
     REGS r = {};
     uint32_t o = static_cast<uint32_t>(offset);
     r.ax = static_cast<uint16_t>(0x4200 | origin);
@@ -190,6 +216,7 @@ uint16_t dosseek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t *posi
 }
 
 uint16_t dosclose(uint16_t handle) {
+    DosRoutine routine(reinterpret_cast<const void *>(&dosclose));
     REGS r = {};
     r.ax = 0x3E00;
     r.bx = handle;
@@ -197,6 +224,7 @@ uint16_t dosclose(uint16_t handle) {
 }
 
 uint16_t dosdelete(const char *name) {
+    DosRoutine routine(reinterpret_cast<const void *>(&dosdelete));
     REGS r = {};
     r.ax = 0x4100;
     return dos_call(r, name);

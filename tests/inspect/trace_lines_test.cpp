@@ -106,6 +106,11 @@ TEST_F(Traced, KnownCallsGiveTheirLines) {
         {"the program's own access", [] { diag::plots_itself(); },
          {{"write8", "A000:0007", "09", "-", "diag::plots_itself"}}},
         {"a read of the retrace bit", [] { inportb(0x3DA); }, {{"in8", "3DA", "00", "Input Status 1", "-"}}},
+        {"a DOS file call", [] {
+             uint16_t handle;
+             dosopen("NOSUCH.TXT", 0, &handle);
+         },
+         {{"int", "21", "3D00", "-", "dosopen"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
