@@ -24,7 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,39 @@ void BM_xcopyrect_page_unaligned(benchmark::State &state) {
     check(state, name, "port_writes_per_run", num(p.port_writes) / runs, 8.0 + 1.0 / runs, Kind::AtMost);
 }
 BENCHMARK(BM_xcopyrect_page_unaligned)->Unit(benchmark::kMicrosecond);
+
+// An aligned page of xcopyrect against a memcpy of the page's 76,800
+// bytes, in one loop, each timed on its own (the memcpy over a batch):
+// "ratio xcopyrect-page-vs-memcpy X" at the end. The accesses are counted
+// as always; only the list of them is off.
+double copy_ratio = 0;
+void BM_xcopyrect_vs_memcpy(benchmark::State &state) {
+    machine();
+    machine().trace.recording = false;
+    constexpr int batch = 16;
+    std::vector<uint8_t> from(76800, 7), to(76800);
+    using clock = std::chrono::steady_clock;
+    clock::duration copy_time{}, memcpy_time{};
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        xcopyrect(0, 0, 0, 320, 240, 0, 0, 0x4B00);
+        auto t1 = clock::now();
+        for (int i = 0; i < batch; i++) {
+            std::memcpy(to.data(), from.data(), to.size());
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+        auto t2 = clock::now();
+        copy_time += t1 - t0;
+        memcpy_time += t2 - t1;
+    }
+    machine().trace.clear();
+    double copy_us = std::chrono::duration<double, std::micro>(copy_time).count();
+    double memcpy_us = std::chrono::duration<double, std::micro>(memcpy_time).count() / batch;
+    copy_ratio = memcpy_us > 0 ? copy_us / memcpy_us : 0;
+    state.counters["ratio"] = copy_ratio;
+}
+BENCHMARK(BM_xcopyrect_vs_memcpy)->Unit(benchmark::kMicrosecond);
 
 // A 16x16 ball, colour 0 outside its circle.
 struct Ball {
@@ -174,5 +209,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    if (copy_ratio > 0)
+        std::printf("\nratio xcopyrect-page-vs-memcpy %.1f\n", copy_ratio);
     return bench::report_checks("bitmap-bench", "call") ? 0 : 1;
 }

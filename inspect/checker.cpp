@@ -163,6 +163,19 @@ void Checker::observe_repeated(sim::Access first, uint64_t n, uint64_t step_ns) 
     AccessObserver::observe_repeated(first, n, step_ns);
 }
 
+void Checker::observe_copy(sim::Access read, sim::Access write, uint64_t n, uint64_t step_ns, bool down,
+                           const uint8_t *values) {
+    bool video;
+    uint32_t first = sim::video_offset(write, video);
+    if (down)
+        first -= static_cast<uint32_t>(n - 1);
+    bool cells = first + n > CURSCOLOR && first < static_cast<uint32_t>(SAVEAREA + SAVEAREA_SIZE);
+    if (video && !mouse_cursor_shown() && !cells &&
+        !(bus_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_))
+        return;
+    AccessObserver::observe_copy(read, write, n, step_ns, down, values);
+}
+
 // At the first access of an interrupt that the mouse library's handler
 // makes: the Map Mask that the interrupted routine left.
 void Checker::check_handler_entry() {

@@ -55,6 +55,10 @@ class Checker final : public sim::AccessObserver {
     // A polling loop's reads made at once: a read breaks no rule, so
     // looked at once, as its first.
     void observe_repeated(sim::Access first, uint64_t n, uint64_t step_ns) override;
+    // A block copy made at once: looked at pair by pair only where its
+    // writes could be a fault.
+    void observe_copy(sim::Access read, sim::Access write, uint64_t n, uint64_t step_ns, bool down,
+                      const uint8_t *values) override;
     // At the program's end: the handler's check and the vectors'; true if
     // the handler or a vector of the program's own was left installed (a
     // fault, reported).

@@ -480,6 +480,12 @@ void Machine::copy8(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t 
             done++;
             continue;
         }
+        if (copy_latched(srcseg, srcoff, dstseg, dstoff, static_cast<uint32_t>(n), down)) {
+            srcoff = static_cast<uint16_t>(srcoff + n * step_by);
+            dstoff = static_cast<uint16_t>(dstoff + n * step_by);
+            done += static_cast<uint32_t>(n);
+            continue;
+        }
         for (uint64_t k = 0; k < n; k++) {
             uint8_t v = raw_read(physical(srcseg, srcoff));
             clock.ns += clock.access_ns;
@@ -494,6 +500,36 @@ void Machine::copy8(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t 
         entries_since_access = 0;
         done += static_cast<uint32_t>(n);
     }
+}
+
+// n pairs of copy8 between two runs of video memory that the adapter makes
+// at once (Vga::copy_latched), traced as the pairs they are; false, with
+// nothing done, where it cannot.
+bool Machine::copy_latched(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, uint32_t n,
+                           bool down) {
+    // each run within its segment and the adapter's window
+    auto fits = [&](uint16_t seg, uint16_t off) {
+        if (down ? off < n - 1 : off + n > 0x10000)
+            return false;
+        uint32_t first = physical(seg, down ? static_cast<uint16_t>(off - (n - 1)) : off);
+        return first >= vga_start && first + n <= vga_end;
+    };
+    if (!fits(srcseg, srcoff) || !fits(dstseg, dstoff))
+        return false;
+    bool seen = trace.recording || !trace.observers.empty();
+    if (seen)
+        copy_values_.resize(n);
+    if (!vga.copy_latched(physical(srcseg, srcoff) - vga_start, physical(dstseg, dstoff) - vga_start, n, down,
+                          seen ? copy_values_.data() : nullptr))
+        return false;
+    trace.record_copy({Op::Read8, false, -1, srcseg, srcoff, 0, 0, 0, clock.ns + clock.access_ns},
+                      {Op::Write8, false, -1, dstseg, dstoff, 0, 0, 0, clock.ns + 2 * clock.access_ns}, n,
+                      clock.access_ns, down, seen ? copy_values_.data() : nullptr);
+    accesses += 2 * uint64_t{n};
+    clock.ns += 2 * uint64_t{n} * clock.access_ns;
+    moved();
+    entries_since_access = 0;
+    return true;
 }
 
 void Machine::out8(uint16_t port, uint8_t value) {

@@ -266,6 +266,8 @@ struct Machine {
     uint64_t quiet_accesses() const;
     void check_answered(uint16_t port, bool write);
     void store_run(uint32_t address, uint8_t value, uint32_t count);
+    bool copy_latched(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t dstoff, uint32_t n, bool down);
+    std::vector<uint8_t> copy_values_;  // the bytes copy_latched's reads gave
     // The last read the program made, for polled_reads.
     struct Polled {
         Op op = Op::Wait;          // none

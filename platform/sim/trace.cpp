@@ -26,6 +26,25 @@ void Trace::record_repeated(Access a, uint64_t n, uint64_t step_ns) {
         events.push_back(a);
 }
 
+void Trace::record_copy(Access read, Access write, uint64_t n, uint64_t step_ns, bool down, const uint8_t *values) {
+    counts[static_cast<int>(read.op)] += n;
+    counts[static_cast<int>(write.op)] += n;
+    for (AccessObserver *o : observers)
+        o->observe_copy(read, write, n, step_ns, down, values);
+    if (!recording)
+        return;
+    uint16_t by = down ? 0xFFFF : 1;
+    for (uint64_t k = 0; k < n; k++) {
+        read.value = write.value = values[k];
+        events.push_back(read);
+        events.push_back(write);
+        read.addr = static_cast<uint16_t>(read.addr + by);
+        write.addr = static_cast<uint16_t>(write.addr + by);
+        read.time += 2 * step_ns;
+        write.time += 2 * step_ns;
+    }
+}
+
 void Trace::clear() {
     events.clear();
     for (auto &c : counts)

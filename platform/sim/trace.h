@@ -51,6 +51,23 @@ struct AccessObserver {
     }
     // n accesses like first, at the same address and consecutive times (a
     // polling loop's reads made at once); by default each on its own.
+    // n pairs of a read and the write of its byte (a block copy made at
+    // once): read k at read.addr + k (- k when down) and time read.time +
+    // 2k step_ns, its write likewise from write, values[k] their byte; by
+    // default each on its own.
+    virtual void observe_copy(Access read, Access write, uint64_t n, uint64_t step_ns, bool down,
+                              const uint8_t *values) {
+        uint16_t by = down ? 0xFFFF : 1;
+        for (uint64_t k = 0; k < n; k++) {
+            read.value = write.value = values[k];
+            observe(read);
+            observe(write);
+            read.addr = static_cast<uint16_t>(read.addr + by);
+            write.addr = static_cast<uint16_t>(write.addr + by);
+            read.time += 2 * step_ns;
+            write.time += 2 * step_ns;
+        }
+    }
     virtual void observe_repeated(Access first, uint64_t n, uint64_t step_ns) {
         for (uint64_t k = 0; k < n; k++, first.time += step_ns)
             observe(first);
@@ -75,6 +92,9 @@ struct Trace {
     // n accesses like a, at consecutive memory offsets (a.addr, a.addr + 1,
     // ... modulo 65536) and times (a.time, a.time + step_ns, ...).
     void record_run(Access a, uint64_t n, uint64_t step_ns);
+    // n pairs of a read and the write of its byte, as observe_copy gives
+    // them; values null only when nothing looks (recording off, no observer).
+    void record_copy(Access read, Access write, uint64_t n, uint64_t step_ns, bool down, const uint8_t *values);
     // n accesses like a, at its address, at times a.time, a.time + step_ns, ...
     void record_repeated(Access a, uint64_t n, uint64_t step_ns);
     void clear();

@@ -173,6 +173,40 @@ void Vga::fill(uint32_t window_offset, uint8_t value, uint32_t count) {
         write(window_offset + i, value);
 }
 
+bool Vga::copy_latched(uint32_t src, uint32_t dst, uint32_t count, bool down, uint8_t *values) {
+    bool latched = !(seq[SEQ_MEMORY_MODE] & SEQ_MEMORY_MODE_CHAIN4) &&
+                   (seq[SEQ_MEMORY_MODE] & SEQ_MEMORY_MODE_ODD_EVEN_OFF) && (gc[GC_MODE] & GC_MODE_WRITE_MODE) == 1 &&
+                   !(gc[GC_MODE] & (GC_MODE_READ_COMPARE | GC_MODE_ODD_EVEN));
+    if (!latched || count == 0)
+        return false;
+    // the lowest window offset of each run
+    uint32_t s0 = down ? src - (count - 1) : src, d0 = down ? dst - (count - 1) : dst;
+    if ((down && (src < count - 1 || dst < count - 1)))
+        return false;
+    uint32_t s, s_last, d, d_last;
+    if (!map(*this, s0, s) || !map(*this, s0 + count - 1, s_last) || s_last - s != count - 1 ||
+        !map(*this, d0, d) || !map(*this, d0 + count - 1, d_last) || d_last - d != count - 1 ||
+        s + count > 0x10000 || d + count > 0x10000)
+        return false;
+    if (s < d + count && d < s + count)
+        return false;  // a run that reads what it wrote goes byte by byte
+    if (values) {
+        const uint8_t *from = planes[gc[GC_READ_MAP] & GC_READ_MAP_PLANE] + s;
+        if (down)
+            for (uint32_t k = 0; k < count; k++)
+                values[k] = from[count - 1 - k];
+        else
+            std::memcpy(values, from, count);
+    }
+    for (int p = 0; p < 4; p++) {
+        if (seq[SEQ_MAP_MASK] & (1 << p))
+            std::memcpy(&planes[p][d], &planes[p][s], count);
+        latch[p] = planes[p][down ? s : s + count - 1];  // the last read's
+    }
+    mark_written(d, count);
+    return true;
+}
+
 void Vga::mark_written(uint32_t offset, uint32_t count) {
     if (count == 0)
         return;

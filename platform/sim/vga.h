@@ -50,6 +50,13 @@ struct Vga {
     // count byte writes of value at consecutive window offsets, as count
     // calls of write() make them.
     void fill(uint32_t window_offset, uint8_t value, uint32_t count);
+    // count latch copies, each a read() at src and a write() at dst, the
+    // offsets moving up (down when down), as count such pairs make them,
+    // where the adapter can make them at once: unchained planes, write mode
+    // 1, read mode 0 from one plane, each run whole in the window and the two
+    // apart. The bytes the reads return go to values (count of them, in the
+    // reads' order) unless it is null. False, with nothing done, elsewhere.
+    bool copy_latched(uint32_t src, uint32_t dst, uint32_t count, bool down, uint8_t *values);
 
     void out(uint16_t port, uint8_t value);
     // ns: the virtual time of the read, for Input Status 1.

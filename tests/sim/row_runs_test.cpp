@@ -62,6 +62,12 @@ struct Setting {
     void (*set)();
 } const settings[] = {
     {"planar, write mode 1: the latches", [] { setmodex(); outport(GC_INDEX, 0x4105); }},
+    {"planar, write mode 1, two planes, read map 2", [] {
+         setmodex();
+         outport(GC_INDEX, 0x4105);
+         outport(SEQ_INDEX, vgaword(SEQ_MAP_MASK, 0x05));
+         outport(GC_INDEX, vgaword(GC_READ_MAP, 0x02));
+     }},
     {"planar, two planes, read map 2", [] {
          setmodex();
          outport(SEQ_INDEX, vgaword(SEQ_MAP_MASK, 0x05));
