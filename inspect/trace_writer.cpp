@@ -228,6 +228,19 @@ void TraceWriter::observe(const sim::Access &a) {
     lines_++;
 }
 
+void TraceWriter::torn_frame(uint64_t ns, int row) {
+    if (!stream() || ns < filter_.from_ns || ns >= filter_.until_ns)
+        return;
+    char time[32], line[96];
+    print_us(time, sizeof time, ns);
+    int n = std::snprintf(line, sizeof line, "%s\tframe\t-\t-\ttorn: row %d\t-\t-\n", time, row);
+    if (in_place_)
+        std::fwrite(line, 1, static_cast<size_t>(n), in_place_);
+    else
+        file_.write(line, static_cast<size_t>(n));
+    lines_++;
+}
+
 bool TraceWriter::finish(std::string &error) {
     if (!in_place_)
         return file_.is_open() && file_.commit(error);

@@ -10,7 +10,11 @@
 // outermost first, joined by " > ", of the functions a header declares or
 // the program's own (a library's internal routines left out), an
 // interrupt's handler after "interrupt >"; "-" for none. An interrupt's
-// accesses lie among those of the function it came into.
+// accesses lie among those of the function it came into. A frame the
+// monitor completed that showed the page being drawn is a line of its
+// own among them, at the moment it completed: OP "frame", REGISTER
+// "torn: row R" (the first row written both before and after the beam
+// passed it), the other columns "-".
 #ifndef INSPECT_TRACE_WRITER_H
 #define INSPECT_TRACE_WRITER_H
 
@@ -88,6 +92,8 @@ class TraceWriter final : public sim::AccessObserver {
     // the run goes.
     bool open(const std::string &path, std::string &error);
     void observe(const sim::Access &a) override;
+    // A torn frame, completed at ns, its first torn row row.
+    void torn_frame(uint64_t ns, int row);
     // The trace complete; false, with the reason, if it could not be written.
     bool finish(std::string &error);
     // The file removed (the run failed).

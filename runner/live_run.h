@@ -3,7 +3,7 @@
 // (web/page.cpp), which each do only their side.
 //
 // Only the run's thread touches the virtual PC. At every refresh of the
-// virtual monitor (60 Hz of virtual time) the run first waits until real
+// virtual monitor (each frame the adapter completes) the run first waits until real
 // time has caught up with virtual time, so that a program that spins
 // costs little, a wait lasts as long as it says, and the input is taken
 // as it is at that moment. Then the picture goes to the host if it may

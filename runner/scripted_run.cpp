@@ -31,21 +31,24 @@ int ScriptedRun::run(ProgramEntry entry) {
     return written || status ? status : EXIT_RUNNER;
 }
 
-// The frame on the screen now, whole (just before a mode set, at the end).
+// The picture as the program left it, whole: just before a mode set,
+// and at the end, the frame the monitor would complete next were the
+// adapter left as it is (its last picture, which a frame under way
+// when the mode changes or the run ends has not shown whole).
 void ScriptedRun::keep(const sim::Frame &f) {
     take(f, 0, f.height);
     kept_scan_ = 0;
 }
 
-// A refresh's frame: where the scan before it was the frame kept, only
-// the rows this scan fetched again can differ from it.
+// A completed frame: where the change of the picture before it was the
+// frame kept, only the rows this change reached can differ from it.
 void ScriptedRun::refreshed(const sim::Frame &f) {
-    const sim::Scanner &s = refresh_->scanner();
-    if (kept_scan_ != 0 && s.scans() == kept_scan_ + 1)
-        take(f, s.first_fetched(), s.last_fetched());
+    const sim::Beam &b = refresh_->beam();
+    if (kept_scan_ != 0 && b.changes() == kept_scan_ + 1)
+        take(f, b.first_changed(), b.last_changed());
     else
         take(f, 0, f.height);
-    kept_scan_ = planar_picture(f) ? s.scans() : 0;
+    kept_scan_ = planar_picture(f) ? b.changes() : 0;
 }
 
 // f, if planar, as the last frame shown, of which rows [first_row,
@@ -70,7 +73,10 @@ void ScriptedRun::take(const sim::Frame &f, int first_row, int last_row) {
 
 void ScriptedRun::snapshot(const std::string &name) {
     taken_.push_back(name);
-    sim::Frame f = sim::scanout(sim::pc().vga);
+    // the picture: the last frame the monitor completed
+    sim::Machine &machine = sim::pc();
+    machine.beam.catch_up(machine.clock.ns);
+    const sim::Frame &f = machine.beam.frame();
     if (f.width <= 0)
         message(o_.name, "snapshot %s: the adapter is in a text mode; %s", name.c_str(),
                 host_.missing_picture(name).c_str());

@@ -4,10 +4,12 @@
 // (web/page.cpp), which each do only their side.
 //
 // The run's pictures are its planar frames (the 320x240 of the planar
-// mode; text mode and mode 0x13 are left out): each refresh's when it may
-// have changed, and the one on the screen just before a mode set, so that
-// a program that ends in text mode still has its last picture. A
-// snapshot in a text mode has no picture; the run says so and goes on.
+// mode; text mode and mode 0x13 are left out): each frame the monitor
+// completes that differs from the one before, and the picture as the
+// program left it just before a mode set and at the end, so that a
+// program that ends in text mode still has its last picture. A snapshot
+// is the last completed frame; in a text mode it has no picture; the run
+// says so and goes on.
 #ifndef RUNNER_SCRIPTED_RUN_H
 #define RUNNER_SCRIPTED_RUN_H
 
@@ -75,7 +77,7 @@ class ScriptedRun {
     std::optional<MonitorRefresh> refresh_;  // the run's, from its start on
     sim::Frame last_;          // the last planar frame shown
     bool shown_ = false;       // one was
-    uint64_t kept_scan_ = 0;   // the refresh's scan whose frame last_ is, 0 if none or another's
+    uint64_t kept_scan_ = 0;   // the beam's change whose frame last_ is, 0 if none or another's
     std::vector<std::string> taken_;  // the snapshots taken
 };
 

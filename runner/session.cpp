@@ -45,6 +45,7 @@ class Watch {
             if (symbols.size() == 0)
                 message(o.name, "warning: %s", symbols.error().c_str());
             machine_.trace.observers.push_back(trace);
+            machine_.beam.torn = [trace](uint64_t ns, int row) { trace->torn_frame(ns, row); };
         }
         machine_.unanswered = [this, &symbols](uint16_t port, bool write, const void *fn) {
             message(o_.name,
@@ -64,6 +65,7 @@ class Watch {
         }
     }
     ~Watch() {
+        machine_.beam.torn = nullptr;
         machine_.trace.observers.clear();
         machine_.unanswered = nullptr;
     }
@@ -124,8 +126,12 @@ void MonitorRefresh::start_at(uint64_t ns) {
 }
 
 void MonitorRefresh::look() {
-    if (changes_.since_last_look())
-        show_(scanner_.scan(machine_.vga));
+    sim::Beam &beam = machine_.beam;
+    beam.catch_up(machine_.clock.ns);
+    if (beam.changes() == seen_)
+        return;
+    seen_ = beam.changes();
+    show_(beam.frame());
 }
 
 void MonitorRefresh::refresh() {
@@ -134,7 +140,10 @@ void MonitorRefresh::refresh() {
     look();
     if (after_look)
         after_look();
-    machine_.at_time(machine_.clock.ns + refresh_ns, [this] { refresh(); });
+    const sim::Beam &beam = machine_.beam;
+    uint64_t now = machine_.clock.ns, period = beam.frame_period_ns();
+    uint64_t next = period >= 5'000'000 && period <= 100'000'000 ? beam.next_frame_ns(now) : now + refresh_ns;
+    machine_.at_time(next, [this] { refresh(); });
 }
 
 bool check_font(const Options &o) {
@@ -182,6 +191,17 @@ bool start_machine(const Options &o) {
     return true;
 }
 
+// The frames that showed the page being drawn, said once: not a fault of
+// the program's contract, so --strict does not end the run on them.
+static void report_tearing(const Options &o, sim::Machine &machine) {
+    machine.beam.catch_up(machine.clock.ns);
+    const sim::Beam &b = machine.beam;
+    if (b.torn_frames() == 0)
+        return;
+    message(o.name, "tearing: %llu frames showed the page being drawn; the first at %.3f s, row %d",
+            static_cast<unsigned long long>(b.torn_frames()), static_cast<double>(b.first_torn_ns()) / 1e9, b.first_torn_row());
+}
+
 int run_entry(const Options &o, TraceWriter *trace, ProgramEntry entry) {
     // the mouse library's button queries: a loop of them waits for an interrupt
     std::vector<const void *> polling;
@@ -212,6 +232,7 @@ int run_entry(const Options &o, TraceWriter *trace, ProgramEntry entry) {
     }
     // a stop in a loop's basic block leaves that function's exit unrun
     sim::program_calls.depth = depth;
+    report_tearing(o, sim::pc());
     return watch.close(status);
 }
 

@@ -9,15 +9,12 @@
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "inspect/trace_writer.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/scanout.h"
 
 #include <stdint.h>
 #include <functional>
 #include <string>
-
-namespace sim {
-struct Machine;
-}
 
 namespace runner {
 
@@ -99,10 +96,13 @@ class PictureChanges {
     uint64_t seen_ = ~0ull;
 };
 
-// The monitor's refresh, every refresh_ns of virtual time, that headless
-// and window both run: before_look, then the picture scanned out and handed
-// to show if it may have changed since the last look, then after_look, and
-// the next refresh scheduled.
+// The monitor's refresh, at every frame the adapter completes (the beam
+// reaching the vertical retrace, at the rate the CRT Controller's timing
+// gives: 59.71 Hz in the planar mode, 70.09 Hz in mode 0x13), that headless
+// and window both run: before_look, then the completed frame handed to
+// show if it differs from the one shown before, then after_look, and the
+// next refresh scheduled. A timing no monitor would run at (slower than
+// 10 or faster than 200 frames a second) is refreshed every refresh_ns.
 class MonitorRefresh {
   public:
     using Show = std::function<void(const sim::Frame &)>;  // the frame valid during the call
@@ -117,19 +117,19 @@ class MonitorRefresh {
     // The first refresh at virtual time ns.
     void start_at(uint64_t ns);
 
-    // The picture to show, now, if it may have changed since the last look
-    // (a refresh's or another of these).
+    // The last completed frame, now, if it differs from the one shown
+    // before (at a refresh or another of these).
     void look();
-    // What made the frames show was given: which rows each fetched again.
-    const sim::Scanner &scanner() const { return scanner_; }
+    // What made the frames shown: the beam, which says which rows each
+    // change of the picture reached (changes(), first_changed()).
+    const sim::Beam &beam() const { return machine_.beam; }
 
   private:
     void refresh();
 
     sim::Machine &machine_;
     Show show_;
-    PictureChanges changes_;
-    sim::Scanner scanner_;  // the rows a look fetches: those written since the last
+    uint64_t seen_ = ~0ull;  // the beam's changes() at the last frame shown
 };
 
 // Standard output complete: what could not be written, the program's
@@ -137,7 +137,8 @@ class MonitorRefresh {
 // unless it failed already.
 int finish_stdout(const Options &o, int status);
 
-// One refresh of a 60 Hz monitor, in nanoseconds.
+// One refresh of a 60 Hz monitor, in nanoseconds: the refresh of a timing
+// no monitor runs at.
 constexpr uint64_t refresh_ns = 1000000000 / 60;
 
 } // namespace runner

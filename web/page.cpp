@@ -11,7 +11,7 @@
 //   final.png.
 //
 // The program runs on the page's own thread, built with Asyncify: at every
-// refresh of the virtual monitor (60 Hz of virtual time, reached from the
+// refresh of the virtual monitor (each frame the adapter completes, reached from the
 // program's function entries, accesses and waits) a live run sleeps until
 // real time has caught up with virtual time, and so gives the browser its
 // turn; a scripted run gives it a turn ten times a second of real time

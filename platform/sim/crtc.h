@@ -111,7 +111,9 @@ BeamPosition beam(const Crtc &c, uint64_t ns);
 
 // Dots of the dot clock from power-on to virtual time ns (rounded down),
 // and the first virtual time at which that count has reached dots: no
-// arithmetic wider than 64 bits, for any time within 584 years.
+// arithmetic wider than 64 bits, for any time within 584 years. The one
+// time base of Input Status 1 and of the beam's scanout (beam.h), so that
+// the two agree.
 uint64_t dots_at(const Crtc &c, uint64_t ns);
 uint64_t time_of_dot(const Crtc &c, uint64_t dots);
 

@@ -151,10 +151,12 @@ uint8_t Machine::raw_read(uint32_t a) {
 }
 
 void Machine::raw_write(uint32_t a, uint8_t v) {
-    if (a >= vga_start && a < vga_end)
+    if (a >= vga_start && a < vga_end) {
+        beam.catch_up(clock.ns);
         vga.write(a - vga_start, v);
-    else
+    } else {
         memory.write(a, v);
+    }
 }
 
 void Machine::poke_physical(uint32_t a, uint8_t v) { memory[a & 0xFFFFF] = v; }
@@ -418,6 +420,12 @@ void Machine::fill8(uint16_t seg, uint16_t off, uint8_t value, uint16_t count) {
         n = std::min<uint64_t>(n, 0x10000 - o);  // the offset wraps in its segment
         uint32_t region_end = a < vga_start ? vga_start : a < vga_end ? vga_end : 0x100000;
         n = std::min<uint64_t>(n, region_end - a);
+        if (n > 0 && a >= vga_start && a < vga_end) {
+            // the writes of a run all before the next scan line: the beam
+            // sees the run's bytes at the row where they were written
+            beam.catch_up(clock.ns + clock.access_ns);
+            n = std::min<uint64_t>(n, (beam.next_ns() - 1 - clock.ns) / clock.access_ns);
+        }
         if (n == 0) {
             write8(seg, o, value, true);
             done++;
@@ -473,6 +481,12 @@ void Machine::copy8(uint16_t srcseg, uint16_t srcoff, uint16_t dstseg, uint16_t 
     uint32_t done = 0;
     while (done < count) {
         uint64_t n = std::min<uint64_t>(quiet_accesses() / 2, count - done);
+        uint32_t to = physical(dstseg, dstoff);
+        if (n > 0 && to >= vga_start && to < vga_end) {
+            // the pairs all before the next scan line, as for a block store
+            beam.catch_up(clock.ns + 2 * clock.access_ns);
+            n = std::min<uint64_t>(n, (beam.next_ns() - 1 - clock.ns) / (2 * clock.access_ns));
+        }
         if (n == 0) {
             write8(dstseg, dstoff, read8(srcseg, srcoff));
             srcoff = static_cast<uint16_t>(srcoff + step_by);
@@ -536,7 +550,12 @@ void Machine::out8(uint16_t port, uint8_t value) {
     step();
     check_answered(port, true);
     int16_t reg = static_cast<int16_t>(io.selected(port));
+    bool vga_port = is_vga_port(port);
+    if (vga_port)
+        beam.catch_up(clock.ns);
     io.out(port, value, clock.ns);
+    if (vga_port)
+        beam.registers_written();
     note({Op::Out8, false, reg, 0, port, value, 0});
 }
 
@@ -544,10 +563,15 @@ void Machine::out16(uint16_t port, uint16_t value) {
     step();
     check_answered(port, true);
     check_answered(static_cast<uint16_t>(port + 1), true);
+    bool vga_port = is_vga_port(port) || is_vga_port(static_cast<uint16_t>(port + 1));
+    if (vga_port)
+        beam.catch_up(clock.ns);
     io.out(port, static_cast<uint8_t>(value), clock.ns);
     uint16_t high = static_cast<uint16_t>(port + 1);
     int16_t reg = static_cast<int16_t>(io.selected(high));
     io.out(high, static_cast<uint8_t>(value >> 8), clock.ns);
+    if (vga_port)
+        beam.registers_written();
     note({Op::Out16, false, reg, 0, port, value, 0});
 }
 

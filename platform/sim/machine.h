@@ -8,6 +8,7 @@
 #define SIM_MACHINE_H
 
 #include "../pc.h"
+#include "beam.h"
 #include "clock.h"
 #include "dos_files.h"
 #include "font.h"
@@ -81,6 +82,9 @@ struct MachineFault : std::runtime_error {
 struct Machine {
     Memory memory;
     Vga vga;
+    // The picture as the beam draws it: caught up before every change of
+    // what it shows (the video memory's writes, the VGA's ports, a mode set).
+    Beam beam{vga};
     Pit pit;
     Pic pic;
     MouseDriver mouse;

@@ -290,4 +290,15 @@ const Frame &Scanner::scan(Vga &vga) {
     return frame_;
 }
 
+int monitor_lines(uint8_t misc) { return polarity_lines(misc); }
+
+bool monitor_locks(const Crtc &t) { return locks(t); }
+
+void fetch_clocks(const Vga &v, const Crtc &t, bool eight_bit, uint16_t n0, int n, uint8_t *out) {
+    if (eight_bit)
+        fetch256(v, t, n0, n, out);
+    else
+        fetch16(v, t, n0, n, out);
+}
+
 } // namespace sim

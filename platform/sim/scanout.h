@@ -64,6 +64,17 @@ class Scanner {
     uint64_t scans_ = 0;
 };
 
+struct Crtc;
+
+// What the beam (beam.h) shares with scanout(): the lines the monitor
+// fills its height with by the sync polarities (0: a polarity it takes
+// for none), whether it locks onto the timing, and the pixels of n
+// character clocks from address counter value n0 on as the planes give
+// them (the 16-colour modes' through the Attribute Controller).
+int monitor_lines(uint8_t misc);
+bool monitor_locks(const Crtc &t);
+void fetch_clocks(const Vga &v, const Crtc &t, bool eight_bit, uint16_t n0, int n, uint8_t *out);
+
 } // namespace sim
 
 #endif

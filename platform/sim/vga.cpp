@@ -110,6 +110,7 @@ void Vga::write(uint32_t window_offset, uint8_t value) {
     Target t = locate(*this, cpu);
     uint8_t enabled = seq[SEQ_MAP_MASK] & ALL_PLANES & t.planes;
     written[t.offset / written_block / 64] |= 1ull << (t.offset / written_block % 64);
+    span(t.offset, t.offset);
     if ((gc[GC_MODE] & GC_MODE_WRITE_MODE) == 0 && (gc[GC_DATA_ROTATE] & (GC_DATA_ROTATE_COUNT | GC_DATA_ROTATE_FUNCTION)) == 0 &&
         (gc[GC_ENABLE_SET_RESET] & enabled) == 0 && gc[GC_BIT_MASK] == 0xFF) {
         // write mode 0 without rotation, set/reset or logic, every bit from the CPU
@@ -210,11 +211,17 @@ bool Vga::copy_latched(uint32_t src, uint32_t dst, uint32_t count, bool down, ui
 void Vga::mark_written(uint32_t offset, uint32_t count) {
     if (count == 0)
         return;
+    span(offset, offset + count - 1 > 0xFFFF ? 0xFFFF : offset + count - 1);
+    if (offset + count > 0x10000)
+        span(0, 0xFFFF);
     for (uint32_t b = offset / written_block, last = (offset + count - 1) / written_block; b <= last; b++)
         written[b / 64 % (sizeof written / sizeof written[0])] |= 1ull << (b % 64);
 }
 
-void Vga::mark_all_written() { std::memset(written, 0xFF, sizeof written); }
+void Vga::mark_all_written() {
+    std::memset(written, 0xFF, sizeof written);
+    span(0, 0xFFFF);
+}
 
 void Vga::out(uint16_t port, uint8_t value) {
     switch (crtc_port(*this, port)) {

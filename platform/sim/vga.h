@@ -21,6 +21,14 @@ struct Vga {
     uint64_t written[65536 / written_block / 64];
     void mark_written(uint32_t offset, uint32_t count);
     void mark_all_written();
+    // The same writes for the beam (beam.h), which follows them as they
+    // come: the lowest and highest plane offset they reached since it
+    // last looked (none when span_low > span_high).
+    uint32_t span_low, span_high;
+    void span(uint32_t low, uint32_t high) {
+        span_low = low < span_low ? low : span_low;
+        span_high = high > span_high ? high : span_high;
+    }
 
     uint8_t misc;            // Miscellaneous Output
     uint8_t seq_index;

@@ -142,6 +142,7 @@ void set_video_mode(Machine &bus, uint8_t al) {
         bus.before_mode_set();
     bool clear = !(al & 0x80);
     Vga &vga = bus.vga;
+    bus.beam.catch_up(bus.clock.ns);  // the picture before the registers change
     vga.mark_all_written();  // the planes cleared below
     if (mode == 0x13) {
         load_registers(vga, mode13);
@@ -159,6 +160,7 @@ void set_video_mode(Machine &bus, uint8_t al) {
     } else {
         return;
     }
+    bus.beam.registers_written();
     bus.poke_physical(bda_video_mode, mode);
     bus.set_vector(0x43, {font_seg, font_off});
 }

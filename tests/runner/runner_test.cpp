@@ -604,7 +604,9 @@ TEST(Gif, DelaysAddUpAndPalettesAreNotRepeated) {
     EXPECT_TRUE(g.global);
     EXPECT_EQ(g.local_same, 0);
     EXPECT_GE(g.local_maps, 64) << "the fade changes the palette 64 times";
-    EXPECT_LE(g.local_maps, 80);
+    // each change in up to two frames: the one the beam passed it in, drawn
+    // with both palettes, and the next
+    EXPECT_LE(g.local_maps, 2 * 64 + 16);
     Outcome d = demo("default gif", nullptr);
     ASSERT_EQ(d.status, 0) << d.err;
     Gif dg = read_gif(d.dir / "demo.gif");
