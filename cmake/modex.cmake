@@ -5,47 +5,39 @@
 #   NAME.COM  the same program for DOS, in <build>/dos by the `dos` target
 # and in the page build (emcmake cmake) NAME.html, NAME.js and NAME.wasm,
 # the program in a web page (web/program.cmake).
-# NAME: up to eight letters, digits or '_' (a DOS file name), not the
-# name of one of the project's own DOS programs (refused with a message). The sources
+# NAME: up to eight letters, digits or '_' (a DOS file name), not "demo"
+# (DEMO.COM, the demonstration program, is built beside the programs when
+# this project is built on its own; refused with a message). The sources
 # are taken relative to the calling CMakeLists.txt; their main() is the
-# program's entry. Include this file after the libraries are defined; it
-# may then be called from any folder, also of a parent project that took
-# this one in with add_subdirectory().
+# program's entry. Every build compiles them with the project's settings,
+# the target modex::settings (cmake/settings.cmake): the language
+# standard, the warnings and, where the project names no build type, the
+# optimisation of the project's own default one. Their include path holds
+# the public headers only.
+#
+# Included after the libraries are defined, by this project's
+# CMakeLists.txt (also as a part of another project, add_subdirectory or
+# FetchContent) and by the installed package's modex-config.cmake
+# (find_package(modex)); the function may then be called from any folder.
 
-# The project's own DOS programs, NAME.COM in <build>/dos, which a program
-# of one's own must not be named like: read from the files that add them
-# (add_dos_program lines, the test programs of tests/dos/list.cmake, the
-# boot sectors), so that the list is never a second copy.
-function(modex_own_dos_programs out)
-  set(root ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/..)
-  set(names)
-  foreach(file platform/dos/CMakeLists.txt bench/dos/programs.cmake tools/dosbox/programs.cmake)
-    file(STRINGS ${root}/${file} lines REGEX "^add_dos_program\\([A-Za-z0-9_]+ ")
-    foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^add_dos_program\\(([A-Za-z0-9_]+) .*" "\\1" name "${line}")
-      list(APPEND names ${name})
-    endforeach()
-  endforeach()
-  file(STRINGS ${root}/tests/dos/list.cmake lines REGEX "^dos_test_program\\([a-z0-9_]+")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^dos_test_program\\(([a-z0-9_]+).*" "\\1" name "${line}")
-    string(SUBSTRING ${name} 0 8 name)
-    list(APPEND names ${name})
-  endforeach()
-  file(STRINGS ${root}/tools/boot/programs.cmake lines REGEX "OUTPUT_NAME [A-Z]+\\.elf")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE ".*OUTPUT_NAME ([A-Z]+)\\.elf.*" "\\1" name "${line}")
-    list(APPEND names ${name})
-  endforeach()
-  list(TRANSFORM names TOUPPER)
-  set(${out} ${names} PARENT_SCOPE)
-endfunction()
-modex_own_dos_programs(own)
-set_property(GLOBAL PROPERTY MODEX_OWN_DOS_PROGRAMS "${own}")
+# The targets by the names a project of one's own links them by, as the
+# installed package has them.
+foreach(lib sim graphics mouse keyboard hostio inspect runner settings)
+  if(TARGET modex_${lib} AND NOT TARGET modex::${lib})
+    add_library(modex::${lib} ALIAS modex_${lib})
+  endif()
+endforeach()
 
-# What the function needs from this project, kept where any folder's call
-# finds it.
-set_property(GLOBAL PROPERTY MODEX_USER_DOS_PROGRAMS "${CMAKE_CURRENT_BINARY_DIR}/dos-user-programs.cmake")
+# The names a program of one's own must not take: the project's own DOS
+# programs in the same folder as its NAME.COM (the test and benchmark
+# programs build in a folder of their own).
+set_property(GLOBAL PROPERTY MODEX_OWN_DOS_PROGRAMS DEMO)
+
+# What the function needs, kept where any folder's call finds it.
+if(NOT DEFINED MODEX_DOS_PROGRAM_LIST)
+  set(MODEX_DOS_PROGRAM_LIST "${CMAKE_CURRENT_BINARY_DIR}/dos-user-programs.cmake")
+endif()
+set_property(GLOBAL PROPERTY MODEX_USER_DOS_PROGRAMS "${MODEX_DOS_PROGRAM_LIST}")
 set_property(GLOBAL PROPERTY MODEX_SIM_PROGRAM_FLAGS "${MODEX_SIM_PROGRAM_FLAGS}")
 set_property(GLOBAL PROPERTY MODEX_USER_DOS_LINES "")
 
@@ -85,7 +77,7 @@ function(modex_add_program name)
   add_library(${name}_program STATIC ${sources})
   target_compile_definitions(${name}_program PRIVATE main=${name}_main)
   target_compile_options(${name}_program PRIVATE ${flags})
-  target_link_libraries(${name}_program PUBLIC modex_graphics modex_mouse modex_keyboard)
+  target_link_libraries(${name}_program PUBLIC modex::graphics modex::mouse modex::keyboard PRIVATE modex::settings)
   set(entry "${CMAKE_CURRENT_BINARY_DIR}/${name}_entry.cpp")
   file(CONFIGURE OUTPUT "${entry}" CONTENT
 "// The runner's entry for ${name} (made by modex_add_program).
@@ -94,7 +86,7 @@ int ${name}_main();
 int main(int argc, char **argv) { return runner::run_program(\"${name}\", ${name}_main, argc, argv); }
 ")
   add_executable(${name} "${entry}")
-  target_link_libraries(${name} PRIVATE ${name}_program modex_runner)
+  target_link_libraries(${name} PRIVATE ${name}_program modex::runner modex::settings)
   if(EMSCRIPTEN)
     modex_web_page(${name})
   endif()

@@ -23,6 +23,7 @@ if(NOT EXISTS ${MODEX_WEB_FONT})
 endif()
 add_executable(modex_font_table web/font_table.cpp)
 target_link_libraries(modex_font_table PRIVATE modex_sim)
+target_include_directories(modex_font_table PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_options(modex_font_table PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0)
 find_program(MODEX_NODE node REQUIRED)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/page-font.psf

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The tree as a part of another CMake project, as the README shows it: a
 # parent project with the tree in its folder modex (a link here) and a
-# modex_add_program() of its own, configured, built and run headless.
+# modex_add_program() of its own, configured, built and run headless; its
+# `dos` target builds MINE.COM and the test PCs' boot sectors, and none of
+# the project's own programs.
 #
 #   parent_test.sh MODEX-SOURCE WORK
 set -euo pipefail
@@ -26,4 +28,10 @@ status=0
 (cd "$work" && timeout 60 build/mine --headless --mouse right.mouse --out out >stdout 2>stderr) || status=$?
 [ $status -eq 0 ] || { cat "$work/stderr"; fail "mine ended with status $status"; }
 [ -s "$work/out/mine.gif" ] && [ -s "$work/out/final.png" ] || fail "no pictures: $(cat "$work/stderr")"
-echo "PASS: a parent project's own program built and run ($(tr -d '\r' <"$work/stdout"))"
+cmake --build "$work/build" --target dos -j "${MODEX_JOBS:-2}" >"$work/dos.log" 2>&1 ||
+  { tail -30 "$work/dos.log"; fail "cmake --build --target dos"; }
+dos=$work/build/modex/dos
+coms=$(cd "$dos" && find . -name '*.COM' | sort | tr '\n' ' ')
+[ "$coms" = "./MINE.COM " ] || fail "the dos target built $coms, not MINE.COM alone"
+for boot in QEMUBOOT.BIN BOCHSBOOT.BIN; do [ -s "$dos/$boot" ] || fail "no $boot beside MINE.COM"; done
+echo "PASS: a parent project's own program built and run ($(tr -d '\r' <"$work/stdout")); its dos target: $coms+ boot sectors"

@@ -4,7 +4,7 @@
 # rep iterations) a second of emulated time, so the BIOS ticks BENCH.COM
 # counts are instruction counts, the same on every run and machine.
 #
-#   tools/bochs/bench.sh build/dos/BENCH.COM
+#   tools/bochs/bench.sh build/dos/modex/BENCH.COM
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bench=${1:?usage: bench.sh BENCH.COM}

@@ -1,28 +1,30 @@
-# The boot sector of QEMU's disks (included by platform/dos): boot.S
-# loads a .COM program without DOS, dos.S answers its DOS calls.
-# QEMUBOOT.BIN, beside the programs, is what tools/boot/mkimage.sh puts in
-# front of a program to make its disk.
-add_executable(qemuboot ${MODEX_ROOT}/tools/boot/boot.S ${MODEX_ROOT}/tools/boot/dos.S)
-target_include_directories(qemuboot PRIVATE ${MODEX_ROOT}/tools/boot)
-target_link_options(qemuboot PRIVATE -T ${MODEX_ROOT}/tools/boot/boot.ld)
-set_target_properties(qemuboot PROPERTIES OUTPUT_NAME QEMUBOOT.elf
-  LINK_DEPENDS ${MODEX_ROOT}/tools/boot/boot.ld)
-add_custom_command(TARGET qemuboot POST_BUILD
-  COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:qemuboot> ${CMAKE_BINARY_DIR}/QEMUBOOT.BIN
-  COMMAND ${CMAKE_COMMAND} -DBOOT=${CMAKE_BINARY_DIR}/QEMUBOOT.BIN -P ${MODEX_ROOT}/tools/boot/bootsize.cmake
-  VERBATIM)
-
-# The boot sector of Bochs's disks (included by platform/dos): the same
-# loader (tools/boot/boot.S, dos.S) built for Bochs's ports, BOCHS_PORTS
-# in tools/boot/ports.h. BOCHSBOOT.BIN, beside the programs, is what
-# tools/bochs/run.sh puts in front of a program to make its disk.
-add_executable(bochsboot ${MODEX_ROOT}/tools/boot/boot.S ${MODEX_ROOT}/tools/boot/dos.S)
-target_include_directories(bochsboot PRIVATE ${MODEX_ROOT}/tools/boot)
+# The boot sectors of QEMU's and Bochs's disks (included by platform/dos):
+# boot.S loads a .COM program without DOS, dos.S answers its DOS calls.
+# QEMUBOOT.BIN and BOCHSBOOT.BIN (the same loader built for Bochs's ports,
+# BOCHS_PORTS in tools/boot/ports.h), in the DOS build's top folder beside
+# the programs, are what tools/boot/mkimage.sh puts in front of a program
+# to make its disk for tools/qemu/run.sh and tools/bochs/run.sh.
+# modex_boot_sectors(DIR) copies them to DIR too, for the programs there.
+foreach(pc qemu bochs)
+  string(TOUPPER ${pc} upper)
+  add_executable(${pc}boot ${MODEX_ROOT}/tools/boot/boot.S ${MODEX_ROOT}/tools/boot/dos.S)
+  target_include_directories(${pc}boot PRIVATE ${MODEX_ROOT}/tools/boot)
+  target_link_options(${pc}boot PRIVATE -T ${MODEX_ROOT}/tools/boot/boot.ld)
+  set_target_properties(${pc}boot PROPERTIES OUTPUT_NAME ${upper}BOOT.elf
+    LINK_DEPENDS ${MODEX_ROOT}/tools/boot/boot.ld)
+  add_custom_command(TARGET ${pc}boot POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${pc}boot> ${CMAKE_BINARY_DIR}/${upper}BOOT.BIN
+    COMMAND ${CMAKE_COMMAND} -DBOOT=${CMAKE_BINARY_DIR}/${upper}BOOT.BIN -P ${MODEX_ROOT}/tools/boot/bootsize.cmake
+    VERBATIM)
+endforeach()
 target_compile_definitions(bochsboot PRIVATE BOCHS_PORTS)
-target_link_options(bochsboot PRIVATE -T ${MODEX_ROOT}/tools/boot/boot.ld)
-set_target_properties(bochsboot PROPERTIES OUTPUT_NAME BOCHSBOOT.elf
-  LINK_DEPENDS ${MODEX_ROOT}/tools/boot/boot.ld)
-add_custom_command(TARGET bochsboot POST_BUILD
-  COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:bochsboot> ${CMAKE_BINARY_DIR}/BOCHSBOOT.BIN
-  COMMAND ${CMAKE_COMMAND} -DBOOT=${CMAKE_BINARY_DIR}/BOCHSBOOT.BIN -P ${MODEX_ROOT}/tools/boot/bootsize.cmake
-  VERBATIM)
+
+function(modex_boot_sectors dir)
+  foreach(pc qemu bochs)
+    string(TOUPPER ${pc} upper)
+    add_custom_command(TARGET ${pc}boot POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/${upper}BOOT.BIN ${dir}/${upper}BOOT.BIN
+      VERBATIM)
+  endforeach()
+endfunction()

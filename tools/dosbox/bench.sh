@@ -3,7 +3,7 @@
 # BIOS ticks of N full-page xbar fills beside N bare rep stosb runs of the
 # same 19,200 bytes, of glyphs and of lines, and their ratios.
 #
-#   tools/dosbox/bench.sh build/dos/BENCH.COM [CYCLES]
+#   tools/dosbox/bench.sh build/dos/modex/BENCH.COM [CYCLES]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bench=${1:?usage: bench.sh BENCH.COM [CYCLES]}

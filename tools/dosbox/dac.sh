@@ -5,7 +5,7 @@
 # checks every level of both pictures against 8-bit = (v << 2) | (v >> 4),
 # the top two bits of v repeated in the low bits.
 #
-#   tools/dosbox/dac.sh build/dos/DACPROBE.COM
+#   tools/dosbox/dac.sh build/dos/modex/DACPROBE.COM
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 probe=${1:?usage: dac.sh DACPROBE.COM}

@@ -7,7 +7,7 @@
 # (both done again every half second until the program has seen them and
 # ended, at most a minute).
 #
-#   tools/dosbox/platform-test.sh build/dos
+#   tools/dosbox/platform-test.sh build/dos/modex
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dos=${1:?usage: platform-test.sh DOS-BUILD-FOLDER}

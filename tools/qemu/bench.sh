@@ -2,7 +2,7 @@
 # Runs BENCH.COM on QEMU (TCG, SeaBIOS: the BIOS clock follows the host's)
 # and prints its figures, as tools/dosbox/bench.sh does for DOSBox.
 #
-#   tools/qemu/bench.sh build/dos/BENCH.COM
+#   tools/qemu/bench.sh build/dos/modex/BENCH.COM
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bench=${1:?usage: bench.sh BENCH.COM}
