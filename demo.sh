@@ -68,7 +68,7 @@ fi
 echo "demo.sh: building modex-demo in $MODEX_ROOT/build" >&2
 cmake --build "$MODEX_ROOT/build" --target modex-demo -j "$MODEX_JOBS" >&2
 
-mode= out=0
+mode="" out=0
 for arg in "$@"; do
   case $arg in
   --window | --headless) mode=$arg ;;

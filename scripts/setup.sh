@@ -6,12 +6,15 @@ set -euo pipefail
 # Packages: compiler and build, test and benchmark libraries, the image, GIF
 # and window libraries, libelf (the trace names functions from the program's
 # own symbol table), the VGA BIOS image whose font the virtual PC's BIOS
-# uses (seabios) and the console fonts the font parser is tested with;
-# DOSBox and an X server for the DOS and window tests, QEMU's PC
+# uses (seabios) and the console fonts the font parser is tested with,
+# the style checks' clang-format and shellcheck, and dpkg-dev, with which
+# the Debian package is made (cpack -G DEB); DOSBox and an X server for the DOS and window tests, QEMU's PC
 # (qemu-system-x86 brings SeaBIOS and SeaVGABIOS) and Bochs's (with its X
 # display, its BIOS and its VGA BIOS) for the DOS tests on more PCs.
+# shellcheck disable=SC2034  # the lists are read by the scripts that source this
 MODEX_BUILD_PACKAGES=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev libgif-dev libsdl2-dev
-  libelf-dev seabios console-setup-linux)
+  libelf-dev seabios console-setup-linux clang-format-14 shellcheck dpkg-dev)
+# shellcheck disable=SC2034
 MODEX_DOS_PACKAGES=(dosbox xvfb xdotool imagemagick binutils qemu-system-x86 bochs bochs-x bochsbios vgabios)
 # The page build and its browser tests: emscripten, Chromium to run the
 # pages headless, node (and npm, which installs puppeteer-core for the tests).

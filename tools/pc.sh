@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the test PCs' runners (tools/dosbox/run.sh, tools/qemu/run.sh,
 # tools/bochs/run.sh) share, sourced by each after `set -euo pipefail`:
 # the usage text and errors with status 2, the checks of an option's
@@ -23,6 +24,7 @@ seconds() { [[ $1 =~ ^[0-9]+(\.[0-9]+)?$ ]]; }
 now_ms() { local t=$EPOCHREALTIME; echo $((${t/[.,]/} / 1000)); }
 
 # Whether more than $1 seconds have passed since $start (date +%s.%N).
+# shellcheck disable=SC2154  # start: set by the runner that sources this
 elapsed_over() { awk -v a="$(date +%s.%N)" -v b="$start" -v t="$1" 'BEGIN { exit !(a - b > t) }'; }
 
 # Process $1 asked to end, and made to if it has not within 5 s; then

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private Xvfb server for one run, sourced by the runners and tests that
 # photograph a window (tools/dosbox/run.sh, tests/window/window_test.sh).
 #
@@ -19,7 +20,8 @@ start_xvfb() {
   exec 3>&-
   for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
   [ -s "$dir/display" ] || return 1
-  export DISPLAY=":$(head -1 "$dir/display")"
+  DISPLAY=":$(head -1 "$dir/display")"
+  export DISPLAY
   for _ in $(seq 100); do
     xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
     sleep 0.05

@@ -12,7 +12,7 @@ src=${1:?modex source}; work=${2:?work folder}
 fail() { echo "FAIL: $*"; exit 1; }
 configure() {  # NAME: a parent project with modex_add_program(NAME), configured; its log in $log
   local name=$1
-  rm -rf "$work/$name"
+  rm -rf "${work:?}/$name"
   mkdir -p "$work/$name/mine"
   ln -s "$src" "$work/$name/mine/modex"
   cp "$src/examples/hello/hello.cpp" "$work/$name/mine/mine.cpp"

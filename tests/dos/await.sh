@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Waiting for what the DOSBox window shows, for the commands that
 # tools/dosbox/run.sh runs (--at) with DISPLAY and WINDOW set. Sourced.
 # Every wait has a deadline and says on expiry what the window showed.
@@ -37,6 +38,7 @@ differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 await_frame() {
   local name=$1 expected=$2 seconds=$3 w h count deadline shot
   read -r w h < <(identify -format '%w %h\n' "$expected")
+  # shellcheck disable=SC2154  # shots: the folder the sourcing script names
   shot=$shots/$name.png
   deadline=$(($(now_ms) + seconds * 1000))
   while :; do

@@ -72,7 +72,7 @@ scanout)
     done
   done
   run_bochs --stdout "$work/bochs.out" "${ons[@]}" "$com"
-  if [ $bochs_status -ne 0 ] || [ "$(tr -d '\r' < "$work/bochs.out" | tail -1)" != done ]; then
+  if [ $bochs_status -ne 0 ] || [ "$(tr -d '\r' < "$work/bochs.out" | tail -1)" != "done" ]; then
     echo "FAIL: SCANOUT.COM ended with status $bochs_status on Bochs, output:"
     cat "$work/bochs.out"
     exit 1

@@ -13,6 +13,7 @@ set -euo pipefail
 if [ "${1:-}" = drive ]; then
   # run by tools/dosbox/run.sh (--at) with DISPLAY and WINDOW set
   work=${2:?work folder}
+  # shellcheck disable=SC2034  # where await.sh puts its pictures
   shots=$work
   source "$(dirname "$0")/await.sh"
   await_frame ready "$work/ready.png" 60

@@ -19,10 +19,12 @@ clicks=8
 if [ "${1:-}" = drive ]; then
   # run by tools/dosbox/run.sh (--at) with DISPLAY and WINDOW: the clicks
   work=${2:?work folder}
+  # shellcheck disable=SC2034  # where await.sh puts its pictures
   shots=$work
   source "$(dirname "$0")/await.sh"
   eval "$(xdotool getmouselocation --shell | sed 's/^/pointer_/')"
   eval "$(xdotool getwindowgeometry --shell "$WINDOW" | sed 's/^/window_/')"
+  # shellcheck disable=SC2154  # pointer_X, window_X, ...: set by the two evals above
   if [ "$pointer_X" -lt "$window_X" ] || [ "$pointer_X" -ge $((window_X + window_WIDTH)) ] ||
     [ "$pointer_Y" -lt "$window_Y" ] || [ "$pointer_Y" -ge $((window_Y + window_HEIGHT)) ]; then
     echo "FAIL: the pointer ($pointer_X, $pointer_Y) is not over the DOSBox window" \

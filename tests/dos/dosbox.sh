@@ -46,7 +46,7 @@ fresh_work "$work"
 
 case $mode in
 dump)
-  font= allow=()
+  font="" allow=()
   while [ $# -gt 0 ]; do
     case $1 in
       --font) font=$2; shift 2 ;;

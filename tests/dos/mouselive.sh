@@ -21,6 +21,7 @@ set -euo pipefail
 if [ "${1:-}" = drive ]; then
   # run by tools/dosbox/run.sh (--at) with DISPLAY and WINDOW: the steps
   work=${2:?work folder}
+  # shellcheck disable=SC2034  # where await.sh puts its pictures
   shots=$work
   source "$(dirname "$0")/await.sh"
   await_frame start "$work/start.png" 60
@@ -58,7 +59,7 @@ if [ $status -ne 0 ] || [ ! -f "$out" ]; then
 fi
 tr -d '\r' < "$out" | sed 's/^/  MOUSELIV.COM: /'
 keys=$(tr -d '\r' < "$out" | sed -n 's/^keys //p')
-x= y=
+x="" y=""
 read -r x y < <(tr -d '\r' < "$out" | sed -n 's/^position //p') || true
 if ! grep -qw 02 <<< "$keys" || ! grep -qw 08 <<< "$keys"; then
   echo "FAIL: mousekey never read 02 and 08 (keys: $keys)"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What every DOS test script checks before it runs a program on a PC.
 # Sourced.
 #

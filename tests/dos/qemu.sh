@@ -53,7 +53,7 @@ case $mode in
 dump)
   program=${1:?program}; com=${2:?COM file}; shift 2
   need_com "$com"
-  font= pc_options=() allow=()
+  font="" pc_options=() allow=()
   while [ $# -gt 0 ]; do
     case $1 in
       --font) font=$2; shift 2 ;;

@@ -71,7 +71,7 @@ window)
   start_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   "$program" --window --scale 2 >"$work/window.out" 2>"$work/window.err" &
   pid=$!
-  window= deadline=$(($(now_ms) + 60000))
+  window="" deadline=$(($(now_ms) + 60000))
   while [ -z "$window" ]; do
     kill -0 $pid 2>/dev/null || fail "the runner ended before its window appeared: $(cat "$work/window.err")"
     [ "$(now_ms)" -lt $deadline ] || fail "no window within 60 s"

@@ -58,7 +58,7 @@ dos-await)
   source "$(dirname "$0")/../dos/await.sh"
   deadline=$(($(now_ms) + 30000))
   while :; do
-    n=? land=?
+    n='?' land='?'
     if window_shot "$work/small.png" 320 240; then
       n=$(colours "$work/small.png" 224 239)
       land=$(colours "$work/small.png" 0 223)

@@ -74,7 +74,7 @@ timeout 120 "$runner" --headless --mouse "$work/demo.mouse" --out "$work/headles
   >"$work/headless.out" 2>"$work/headless.err" || status=$?
 [ $status -eq 0 ] || { cat "$work/headless.err"; fail "the headless run ended with status $status"; }
 frames=(start moved)
-for ((k = 1; k <= CLICKS; k++)); do frames+=(click-$k); done
+for ((k = 1; k <= CLICKS; k++)); do frames+=("click-$k"); done
 frames+=(moved2)
 for f in "${frames[@]}"; do
   [ -f "$work/headless/$f.png" ] || { cat "$work/headless.err"; fail "the headless run wrote no $f.png"; }
@@ -105,7 +105,7 @@ done
 
 # --- a private X server (tools/xvfb.sh), kept as it is between clients
 source "$(dirname "$0")/../../tools/xvfb.sh"
-pid= window=
+pid="" window=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true

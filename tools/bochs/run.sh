@@ -44,7 +44,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../pc.sh"
 
-stdout= timeout=60 boot= dir= quiet=0 own_display=0
+stdout="" timeout=60 boot="" dir="" quiet=0 own_display=0
 shots=() ons=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -160,6 +160,7 @@ fi
 export SDL_AUDIODRIVER=dummy
 bochs -q -f "$work/bochsrc" -rc "$work/debugger.rc" </dev/null >"$console" 2>"$work/bochs.err" &
 bochs_pid=$!
+# shellcheck disable=SC2034  # read by elapsed_over (tools/pc.sh)
 start=$(date +%s.%N)
 
 running() { kill -0 "$bochs_pid" 2>/dev/null; }

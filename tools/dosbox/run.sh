@@ -48,7 +48,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/../pc.sh"
 
-dir= stdout= cycles=20000 timeout=60 x11=0 own_display=0 quiet=0 linger=0 pointer=
+dir="" stdout="" cycles=20000 timeout=60 x11=0 own_display=0 quiet=0 linger=0 pointer=
 shots=() captures=() actions=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -89,7 +89,7 @@ base=$(basename "$program")
 dos_name='^[A-Z0-9_~!#$%&@^-]{1,8}\.(COM|EXE|BAT)$'
 [[ ${base^^} =~ $dos_name ]] ||
   die "$program is not a DOS program: the name must be up to eight letters and .COM, .EXE or .BAT"
-if [ $x11 -eq 0 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 -o ${#actions[@]} -gt 0 -o $linger -eq 1 -o -n "$pointer" ]; then
+if [ $x11 -eq 0 ] && { [ ${#shots[@]} -gt 0 ] || [ ${#captures[@]} -gt 0 ] || [ ${#actions[@]} -gt 0 ] || [ $linger -eq 1 ] || [ -n "$pointer" ]; }; then
   die "--shot, --capture, --at, --pointer and --linger need --x11 or --display"
 fi
 [ $own_display -eq 0 ] || [ -n "${DISPLAY:-}" ] || die "--display needs a display (\$DISPLAY is not set); --x11 runs on a private one"
@@ -208,7 +208,7 @@ if [ $x11 -eq 1 ]; then
   # Now and then a fresh server refuses DOSBox's connection although it
   # answers other clients; DOSBox then stops before the program runs, and
   # the whole start is tried again.
-  for attempt in 1 2 3 4; do
+  for _ in 1 2 3 4; do
     if [ $own_display -eq 1 ]; then
       start_dosbox
       find_window
@@ -236,7 +236,7 @@ fi
 
 failed=0
 [ -z "$pointer" ] || xdotool mousemove --window "$window" "${pointer%,*}" "${pointer#*,}"
-if [ $x11 -eq 1 ] && [ ${#shots[@]} -gt 0 -o ${#captures[@]} -gt 0 -o ${#actions[@]} -gt 0 ]; then
+if [ $x11 -eq 1 ] && { [ ${#shots[@]} -gt 0 ] || [ ${#captures[@]} -gt 0 ] || [ ${#actions[@]} -gt 0 ]; }; then
   start=$(date +%s.%N)
   export WINDOW=$window
   # the moments in order: screenshots, Ctrl-F5 presses and commands

@@ -36,7 +36,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../pc.sh"
 
-stdout= timeout=60 boot= dir= quiet=0 wav= keys=
+stdout="" timeout=60 boot="" dir="" quiet=0 wav="" keys=""
 shots=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -112,15 +112,16 @@ exec 4<>"$work/monitor"
 
 args=(-nodefaults -machine pc -accel tcg -m 16 -vga std -display none -no-reboot
   -drive "file=$work/disk.img,format=raw,if=ide,index=0" -boot order=c
-  -chardev "file,id=stdout,path=$out" -device isa-debugcon,iobase=0xe9,chardev=stdout
-  -chardev "file,id=control,path=$control" -device isa-debugcon,iobase=0xea,chardev=control
+  -chardev "file,id=stdout,path=$out" -device "isa-debugcon,iobase=0xe9,chardev=stdout"
+  -chardev "file,id=control,path=$control" -device "isa-debugcon,iobase=0xea,chardev=control"
   -monitor stdio)
 [ -z "$wav" ] || args+=(-audiodev "wav,id=speaker,path=$wav" -machine pcspk-audiodev=speaker)
 # Without a picture to take at the end, the program's exit ends QEMU at once.
-[ -n "$end_shot" ] || args+=(-device isa-debug-exit,iobase=0xf4,iosize=1)
+[ -n "$end_shot" ] || args+=(-device "isa-debug-exit,iobase=0xf4,iosize=1")
 
 "$qemu" "${args[@]}" <&4 >"$log" 2>&1 &
 qemu_pid=$!
+# shellcheck disable=SC2034  # read by elapsed_over (tools/pc.sh)
 start=$(date +%s.%N)
 
 running() { kill -0 "$qemu_pid" 2>/dev/null; }
