@@ -68,14 +68,14 @@ set(MODEX_INSTALLED_WINDOW ${MODEX_WINDOW})
 configure_package_config_file(cmake/modex-config.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/modex-config.cmake
   INSTALL_DESTINATION ${MODEX_CMAKE_DIR})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/modex-config-version.cmake
-  COMPATIBILITY SameMinorVersion)
+  COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/modex-config.cmake ${CMAKE_CURRENT_BINARY_DIR}/modex-config-version.cmake
   cmake/modex.cmake web/program.cmake DESTINATION ${MODEX_CMAKE_DIR})
 
 # The test PCs' runners with what they source and call, and a command for
 # each on the PATH.
 install(FILES tools/pc.sh DESTINATION share/modex/tools)
-install(PROGRAMS tools/xvfb.sh DESTINATION share/modex/tools)
+install(PROGRAMS tools/xvfb.sh DESTINATION share/modex/tools)  # sourced by the runners
 install(PROGRAMS tools/dosbox/run.sh DESTINATION share/modex/tools/dosbox)
 install(PROGRAMS tools/qemu/run.sh DESTINATION share/modex/tools/qemu)
 install(PROGRAMS tools/bochs/run.sh tools/bochs/shot.sh DESTINATION share/modex/tools/bochs)

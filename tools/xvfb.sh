@@ -1,11 +1,22 @@
 # shellcheck shell=bash
 # A private Xvfb server for one run, sourced by the runners and tests that
-# photograph a window (tools/dosbox/run.sh, tests/window/window_test.sh).
+# photograph a window (tools/dosbox/run.sh, tests/window/window_test.sh):
+# not a command, but two functions for a bash script to source,
+#     source tools/xvfb.sh
+#     start_xvfb "$dir" || exit 1; ...; stop_xvfb
+# Run as a command, it says so and ends with status 2 (0 for --help).
 #
 #   start_xvfb DIR   starts a server, its display number and log in DIR;
 #                    sets DISPLAY and xvfb_pid. It counts as started once a
 #                    client can talk to it; status 1 if that takes over 10 s.
 #   stop_xvfb        ends it, if one runs.
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  case ${1:-} in
+    -h|--help) sed -n '2,/^$/p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "xvfb.sh: not a command; source it from a bash script (xvfb.sh --help)" >&2; exit 2 ;;
+  esac
+fi
 
 xvfb_pid=
 

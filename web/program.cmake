@@ -7,10 +7,17 @@
 # What the function needs from this project, kept where any folder's call
 # finds it, also a parent project's.
 set_property(GLOBAL PROPERTY MODEX_WEB_DIR "${CMAKE_CURRENT_LIST_DIR}")
+# The link's launcher (web/setup.cmake: NODE_PATH for emscripten's tools),
+# which a parent project's folders do not see as a variable.
+set_property(GLOBAL PROPERTY MODEX_WEB_LINKER_LAUNCHER "${CMAKE_CXX_LINKER_LAUNCHER}")
 
 function(modex_web_page target)
   get_property(web GLOBAL PROPERTY MODEX_WEB_DIR)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  get_property(launcher GLOBAL PROPERTY MODEX_WEB_LINKER_LAUNCHER)
+  if(launcher)
+    set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER "${launcher}")
+  endif()
   foreach(part page.html page.css page.js)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${web}/${part})
   endforeach()

@@ -7,7 +7,8 @@
 import { createServer } from 'node:http';
 import { createReadStream, promises as fs } from 'node:fs';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
+import { realpathSync } from 'node:fs';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -70,10 +71,26 @@ export function serve(folder, port = 0) {
   });
 }
 
-if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
+// Run as a program (also through a link to it, or to a folder holding it):
+// the file node was given, its links resolved, is this one.
+const usage = 'usage: node serve.mjs FOLDER [PORT]: serves FOLDER on 127.0.0.1 (port 0 or none: a free one)';
+function isMain() {
+  if (!process.argv[1])
+    return false;
+  try {
+    return realpathSync(process.argv[1]) === realpathSync(fileURLToPath(import.meta.url));
+  } catch {
+    return false;
+  }
+}
+if (isMain()) {
   const [folder, port = '0'] = process.argv.slice(2);
-  if (!folder || !/^\d+$/.test(port) || Number(port) > 65535) {
-    console.error('usage: node serve.mjs FOLDER [PORT]');
+  if (folder === '--help' || folder === '-h') {
+    console.log(usage);
+    process.exit(0);
+  }
+  if (!folder || folder.startsWith('-') || !/^\d+$/.test(port) || Number(port) > 65535) {
+    console.error(usage);
     process.exit(2);
   }
   try {

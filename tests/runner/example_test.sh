@@ -2,7 +2,8 @@
 # The example program of the README on both machines: built by
 # modex_add_program(), run headless on the virtual PC with a right click,
 # and as HELLO.COM in DOSBox, where it ends after its five seconds. Both
-# must end with status 0 and write the same line.
+# must end with status 0 and write the same line (in DOSBox to a file
+# with --stdout, and printed by the runner without it).
 #
 #   example_test.sh host HELLO-RUNNER WORK
 #   example_test.sh dos  HELLO.COM WORK
@@ -32,7 +33,13 @@ dos)
   "$here/tools/dosbox/run.sh" --quiet --dir "$work/c" --stdout OUT.TXT --timeout 60 "$program" || status=$?
   [ $status -eq 0 ] || { echo "FAIL: exit status $status in DOSBox"; exit 1; }
   [ "$(tr -d '\r' < "$work/c/OUT.TXT")" = "$want" ] || { echo "FAIL: DOSBox output:"; cat "$work/c/OUT.TXT"; exit 1; }
-  echo "DOSBox: status 0, '$want'"
+  # without --stdout, the output printed by run.sh
+  status=0
+  "$here/tools/dosbox/run.sh" --quiet --timeout 60 "$program" >"$work/printed.txt" || status=$?
+  [ $status -eq 0 ] || { echo "FAIL: exit status $status in DOSBox without --stdout"; exit 1; }
+  [ "$(tr -d '\r' < "$work/printed.txt")" = "$want" ] ||
+    { echo "FAIL: run.sh without --stdout printed:"; cat "$work/printed.txt"; exit 1; }
+  echo "DOSBox: status 0, '$want', also printed by run.sh without --stdout"
   ;;
 *) echo "example_test.sh: unknown mode $mode" >&2; exit 2 ;;
 esac

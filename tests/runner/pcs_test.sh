@@ -9,6 +9,8 @@
 #               BIOS's ticks, which QEMU's timer drives as it drives the
 #               speaker; SeaBIOS's wait follows the host's clock, which a
 #               loaded host makes run apart from the emulated one;
+#   dosbox-tones: the same in DOSBox, its speaker captured by run.sh's
+#               --sound (DOSBox's mixer, silences included);
 #   qemu-keys:  keytest on QEMU with the keys typed by its monitor's
 #               sendkey, each once the program has answered the one
 #               before: its output byte for byte the runner's for the same
@@ -17,7 +19,7 @@
 #               once its title names the program.
 # Each wait is bounded and acts on the program's output.
 #
-#   pcs_test.sh qemu-tones TICKTONE-RUNNER TICKTONE.COM WAV-TONES WORK
+#   pcs_test.sh qemu-tones|dosbox-tones TICKTONE-RUNNER TICKTONE.COM WAV-TONES WORK
 #   pcs_test.sh qemu-keys|dosbox-keys KEYTEST-RUNNER KEYTEST.COM WORK
 set -euo pipefail
 mode=${1:?mode}
@@ -53,25 +55,35 @@ key_script() {
 }
 
 case $mode in
-qemu-tones)
+qemu-tones | dosbox-tones)
   runner=${2:?runner}; com=${3:?COM}; tones=${4:?wav-tones}; work=${5:?work}
-  command -v qemu-system-i386 >/dev/null || { echo "SKIPPED: qemu-system-i386 is not installed"; exit 77; }
+  if [ $mode = qemu-tones ]; then
+    command -v qemu-system-i386 >/dev/null || { echo "SKIPPED: qemu-system-i386 is not installed"; exit 77; }
+    who=QEMU
+  else
+    command -v dosbox >/dev/null || { echo "SKIPPED: dosbox is not installed"; exit 77; }
+    who=DOSBox
+  fi
   rm -rf "$work"; mkdir -p "$work"
   timeout 120 "$runner" --headless --out "$work/pc" 2>"$work/pc.err" || fail "the runner: $(cat "$work/pc.err")"
   "$tones" "$work/pc/$(basename "$runner").wav" >"$work/pc.tones"
   status=0
-  "$here/tools/qemu/run.sh" --quiet --dir "$work/qemu" --wav "$work/qemu.wav" --timeout 60 "$com" || status=$?
-  [ $status -eq 0 ] || fail "QEMU: exit status $status"
-  "$tones" "$work/qemu.wav" >"$work/qemu.tones"
-  echo "virtual PC: $(tr '\n' ';' <"$work/pc.tones")  QEMU: $(tr '\n' ';' <"$work/qemu.tones")"
+  if [ $mode = qemu-tones ]; then
+    "$here/tools/qemu/run.sh" --quiet --dir "$work/qemu" --wav "$work/pc-test.wav" --timeout 60 "$com" || status=$?
+  else
+    "$here/tools/dosbox/run.sh" --quiet --dir "$work/c" --sound "$work/pc-test.wav" --timeout 60 "$com" || status=$?
+  fi
+  [ $status -eq 0 ] || fail "$who: exit status $status"
+  "$tones" "$work/pc-test.wav" >"$work/qemu.tones"
+  echo "virtual PC: $(tr '\n' ';' <"$work/pc.tones")  $who: $(tr '\n' ';' <"$work/qemu.tones")"
   [ "$(wc -l <"$work/pc.tones")" -eq 2 ] || fail "the virtual PC's WAV does not hold two tones"
   paste -d' ' "$work/pc.tones" "$work/qemu.tones" | awk -v n="$(wc -l <"$work/qemu.tones")" '
     { if (NF != 4) exit 1
       df = ($3 - $1) / $1; if (df < 0) df = -df
       dl = $4 - $2; if (dl < 0) dl = -dl
-      if (df > 0.01 || dl > 0.0549) { printf "tone %d: %s Hz for %s s, QEMU %s Hz for %s s\n", NR, $1, $2, $3, $4; bad = 1 } }
-    END { if (NR != n) { print "QEMU has " n " tones"; bad = 1 }; exit bad }' ||
-    fail "QEMU's tones differ from the virtual PC's"
+      if (df > 0.01 || dl > 0.0549) { printf "tone %d: %s Hz for %s s, %s %s Hz for %s s\n", NR, $1, $2, who, $3, $4; bad = 1 } }
+    END { if (NR != n) { print who " has " n " tones"; bad = 1 }; exit bad }' who="$who" ||
+    fail "$who's tones differ from the virtual PC's"
   ;;
 qemu-keys | dosbox-keys)
   runner=${2:?runner}; com=${3:?COM}; work=${4:?work}

@@ -3,7 +3,9 @@
 # BIOS, no DOS) in a window on a private Xvfb server, since Debian's Bochs
 # has no display-less mode. The program is booted from a disk of its own
 # (tools/boot/mkimage.sh with BOCHSBOOT.BIN of the DOS build: QEMU's loader
-# built for Bochs's ports), which answers the DOS calls it makes. Standard
+# built for Bochs's ports), which answers the DOS calls it makes for its
+# output and its exit, and no file call (3Ch-42h fail with carry set: a
+# program's files are neither read nor kept on this PC). Standard
 # output and the exit status arrive through the debug console port 0xE9;
 # the program's end writes "Shutdown" to port 0x8900, which ends Bochs.
 # Time is Bochs's own: 10 million instructions a second of emulated time,

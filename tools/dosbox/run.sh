@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a DOS program in DOSBox 0.74 with a generated configuration (fixed
-# cycles, no sound) and either no display at all or a window on a private
-# Xvfb server that can be photographed at chosen moments.
+# cycles, the PC speaker only with --sound) and either no display at all
+# or a window on a private Xvfb server that can be photographed at chosen
+# moments.
 #
 #   tools/dosbox/run.sh [options] PROGRAM.COM [ARGUMENTS...]
 #
@@ -11,7 +12,14 @@
 #                    is there already (--dir "$(dirname PROGRAM)" runs it in
 #                    its own folder), and whatever the program writes stays
 #   --stdout NAME    standard output to C:\NAME (PROGRAM > NAME); binary
-#                    data passes unchanged
+#                    data passes unchanged. Without it, and without a
+#                    window, the program's standard output is printed here
+#                    at its end, byte for byte (in a window it shows there)
+#   --sound FILE     the PC speaker's sound to FILE (WAV, 16-bit stereo at
+#                    22,050 Hz, silences included), by DOSBox's capture of
+#                    its mixer: the program starts once the capture runs
+#                    and it ends with DOSBox. It needs a window: --x11 unless
+#                    --display is given
 #   --cycles N       fixed emulated cycles per millisecond (default 20000)
 #   --timeout SEC    give up after SEC seconds (default 60)
 #   --x11            run in a window on a private Xvfb (nobody sees it; for
@@ -48,11 +56,11 @@ set -euo pipefail
 
 source "$(dirname "$0")/../pc.sh"
 
-dir="" stdout="" cycles=20000 timeout=60 x11=0 own_display=0 quiet=0 linger=0 pointer=
+dir="" stdout="" cycles=20000 timeout=60 x11=0 own_display=0 quiet=0 linger=0 pointer="" sound=""
 shots=() captures=() actions=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --dir|--stdout|--cycles|--timeout|--shot|--capture|--at|--pointer)
+    --dir|--stdout|--cycles|--timeout|--shot|--capture|--at|--pointer|--sound)
       need_value "$@" ;;&
     --dir) dir=$2; shift 2 ;;
     --stdout) stdout=$2; shift 2 ;;
@@ -64,6 +72,7 @@ while [ $# -gt 0 ]; do
     --capture) captures+=("$2"); shift 2 ;;
     --at) actions+=("$2"); shift 2 ;;
     --pointer) pointer=$2; shift 2 ;;
+    --sound) sound=$2; shift 2 ;;
     --linger) linger=1; shift ;;
     --quiet) quiet=1; shift ;;
     -h|--help) help; exit 0 ;;
@@ -92,6 +101,11 @@ dos_name='^[A-Z0-9_~!#$%&@^-]{1,8}\.(COM|EXE|BAT)$'
 if [ $x11 -eq 0 ] && { [ ${#shots[@]} -gt 0 ] || [ ${#captures[@]} -gt 0 ] || [ ${#actions[@]} -gt 0 ] || [ $linger -eq 1 ] || [ -n "$pointer" ]; }; then
   die "--shot, --capture, --at, --pointer and --linger need --x11 or --display"
 fi
+if [ -n "$sound" ]; then
+  [[ ${sound,,} == *.wav ]] || die "--sound $sound: the file is a .wav"
+  [ -d "$(dirname "$sound")" ] || die "--sound $sound: no folder $(dirname "$sound")"
+  x11=1  # the capture is started by a key in the window
+fi
 [ $own_display -eq 0 ] || [ -n "${DISPLAY:-}" ] || die "--display needs a display (\$DISPLAY is not set); --x11 runs on a private one"
 command -v dosbox >/dev/null || { echo "run.sh: dosbox is not installed (Debian package dosbox)" >&2; exit 2; }
 
@@ -106,17 +120,23 @@ mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 name=$(basename "$program" | tr '[:lower:]' '[:upper:]')
 [ "$(realpath "$program")" = "$(realpath -m "$dir/$name")" ] || cp "$program" "$dir/$name"
-rm -f "$dir/STATUS.TXT"
+rm -f "$dir/STATUS.TXT" "$dir/RUNOUT.TXT" "$dir/RUNWAIT.TXT"
 private=$(mktemp -d "${TMPDIR:-/tmp}/dosbox-home.XXXXXX")
 stamp="$private/stamp"
 touch "$stamp"
 
 # The batch file runs the program and turns its exit status into a file:
-# DOSBox's shell can only compare ERRORLEVEL with constants.
+# DOSBox's shell can only compare ERRORLEVEL with constants. With --sound
+# it says so in RUNWAIT.TXT and waits for a key, which comes once the
+# capture runs. Without
+# --stdout and a window the output goes to RUNOUT.TXT, printed at the end.
 {
   printf '@echo off\r\n'
+  [ -z "$sound" ] || printf 'echo waiting> RUNWAIT.TXT\r\npause > NUL\r\n'
   if [ -n "$stdout" ]; then
     printf '%s %s > %s\r\n' "$name" "$*" "$stdout"
+  elif [ $x11 -eq 0 ]; then
+    printf '%s %s > RUNOUT.TXT\r\n' "$name" "$*"
   else
     printf '%s %s\r\n' "$name" "$*"
   fi
@@ -125,7 +145,20 @@ touch "$stamp"
   printf ':end\r\n'
 } > "$dir/RUNPROG.BAT"
 
+if [ -n "$sound" ]; then
+  sound_config="nosound=false
+rate=22050
+[speaker]
+pcspeaker=true
+pcrate=22050"
+else
+  sound_config="nosound=true
+[speaker]
+pcspeaker=false"
+fi
 cat > "$private/dosbox.conf" <<EOF
+[dosbox]
+captures=$private/capture
 [sdl]
 fullscreen=false
 output=surface
@@ -139,9 +172,7 @@ core=normal
 cputype=386
 cycles=fixed $cycles
 [mixer]
-nosound=true
-[speaker]
-pcspeaker=false
+$sound_config
 tandy=off
 disney=false
 [sblaster]
@@ -173,7 +204,7 @@ cleanup() {
   stop_dosbox
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$private"
-  rm -f "$dir/STATUS.TXT" "$dir/RUNPROG.BAT"
+  rm -f "$dir/STATUS.TXT" "$dir/RUNPROG.BAT" "$dir/RUNOUT.TXT" "$dir/RUNWAIT.TXT"
   # a temporary folder holding nothing but the program's copy
   if [ $temporary -eq 1 ] && [ -z "$(find "$dir" -mindepth 1 ! -name "$name" -print -quit)" ]; then
     rm -rf "$dir"
@@ -235,6 +266,32 @@ else
 fi
 
 failed=0
+# --sound: the capture started (Ctrl-F6, as a key of the window), then the
+# key the batch file waits for
+if [ -n "$sound" ]; then
+  mkdir -p "$private/capture"
+  timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null ||
+    echo "run.sh: the DOSBox window took no focus within 10 s (--sound)" >&2
+  # once the batch file waits, DOSBox takes keys
+  for _ in $(seq 200); do
+    [ ! -f "$dir/RUNWAIT.TXT" ] || break
+    kill -0 "$dosbox_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -f "$dir/RUNWAIT.TXT" ] || echo "run.sh: DOSBox did not reach the program within 10 s (--sound)" >&2
+  xdotool key ctrl+F6
+  for _ in $(seq 200); do
+    [ -z "$(find "$private/capture" -name '*.wav' -print -quit)" ] || break
+    kill -0 "$dosbox_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -z "$(find "$private/capture" -name '*.wav' -print -quit)" ]; then
+    echo "run.sh: DOSBox started no sound capture within 10 s of Ctrl-F6 (--sound)" >&2
+    failed=1
+  else
+    xdotool key space
+  fi
+fi
 [ -z "$pointer" ] || xdotool mousemove --window "$window" "${pointer%,*}" "${pointer#*,}"
 if [ $x11 -eq 1 ] && { [ ${#shots[@]} -gt 0 ] || [ ${#captures[@]} -gt 0 ] || [ ${#actions[@]} -gt 0 ]; }; then
   start=$(date +%s.%N)
@@ -304,13 +361,26 @@ if [ -z "$status" ]; then
   dosbox_pid=
 fi
 
-written=$(find "$dir" -type f -newer "$stamp" ! -name STATUS.TXT ! -name RUNPROG.BAT | sort)
+# the sound, complete once DOSBox has ended
+if [ -n "$sound" ] && [ -z "$status" ]; then
+  wav=$(find "$private/capture" -name '*.wav' -print -quit)
+  if [ -n "$wav" ] && [ -s "$wav" ]; then
+    mv "$wav" "$sound.part" && mv "$sound.part" "$sound"
+    say "sound: $sound ($(stat -c %s "$sound") bytes)"
+  else
+    echo "run.sh: DOSBox left no sound capture" >&2
+    [ -n "$status" ] || status=125
+  fi
+fi
+
+written=$(find "$dir" -type f -newer "$stamp" ! -name STATUS.TXT ! -name RUNPROG.BAT ! -name RUNOUT.TXT ! -name RUNWAIT.TXT | sort)
 if [ $temporary -eq 0 ] || [ -n "$written" ]; then
   say "folder: $dir"
 fi
 while IFS= read -r f; do
   [ -z "$f" ] || say "  wrote ${f#"$dir"/}"
 done <<< "$written"
+[ ! -f "$dir/RUNOUT.TXT" ] || cat "$dir/RUNOUT.TXT"
 if [ -z "$status" ]; then
   if [ -f "$dir/STATUS.TXT" ]; then
     status=$(tr -dc 0-9 < "$dir/STATUS.TXT")

@@ -2,7 +2,12 @@
 # Runs a DOS .COM program on QEMU's PC (qemu-system-i386: SeaBIOS, the
 # standard VGA with SeaVGABIOS, no DOS) without a display: the program is
 # booted from a disk of its own (mkimage.sh, the boot sector of the DOS
-# build, tools/boot/boot.S) whose loader answers the DOS calls it makes.
+# build, tools/boot/boot.S) whose loader answers the DOS calls it makes:
+# standard output (INT 21h 40h on handle 1, 09h) and the exit (4Ch, INT
+# 20h). It answers no file call (3Ch-42h create, open, close, read, write,
+# seek): they fail with carry set and AX = 1, so a program's files (a
+# high-score file, say) are neither read nor kept on this PC; DOSBox
+# (tools/dosbox/run.sh --dir) keeps them.
 # Standard output arrives through a debug console port, the exit status
 # through another; screenshots come from QEMU's monitor.
 #
@@ -16,7 +21,11 @@
 #   --shot end:FILE  the picture the program leaves, once it has ended
 #   --timeout SEC    give up after SEC seconds (default 60)
 #   --wav FILE       the PC speaker's sound to FILE (QEMU's wav audio back
-#                    end as the machine's pcspk-audiodev)
+#                    end as the machine's pcspk-audiodev). QEMU writes only
+#                    while the speaker sounds: the silences between tones
+#                    are not in the file, so it is shorter than the run and
+#                    its tones follow each other without their pauses
+#                    (tools/dosbox/run.sh --sound records the silences too)
 #   --keys KEYS      once the program's standard output has its first line,
 #                    each of KEYS (space-separated, QEMU's sendkey names:
 #                    a, shift-a, ret, esc, up, f1, ...) typed through the
