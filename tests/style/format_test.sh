@@ -17,11 +17,13 @@ while read -r file; do
   [ -n "$file" ] || continue
   n=$((n + 1))
   if [ ! -f "$src/$file" ]; then
-    echo "FAIL: $file (tests/style/formatted.txt) is gone: take it out of the list"; failed=1; continue
+    echo "FAIL: $file is gone: take it out of tests/style/formatted.txt"; failed=1; continue
   fi
   if ! (cd "$src" && "$format" --style=file "$file") | sed 's|^}  // namespace|} // namespace|' |
        diff -u --label "$file" --label "$file (clang-format)" "$src/$file" - >"${TMPDIR:-/tmp}/format.$$"; then
-    echo "FAIL: $file is not as clang-format formats it:"; head -40 "${TMPDIR:-/tmp}/format.$$"; failed=1
+    echo "FAIL: $file is not as clang-format formats it (clang-format-14 -i $file, or take it out of"
+    echo "      tests/style/formatted.txt when its layout is meant to differ):"
+    head -40 "${TMPDIR:-/tmp}/format.$$"; failed=1
   fi
 done <"$here/formatted.txt"
 rm -f "${TMPDIR:-/tmp}/format.$$"
