@@ -5,12 +5,12 @@
 #include "hostio/atomic_file.h"
 #include "mouse/mouse.h"
 #include "mouse/library_state.h"
+#include "platform/sim/board.h"
 #include "platform/sim/crtc.h"
 #include "platform/sim/io.h"
 #include "platform/vga.h"
 #include "platform/sim/scanout.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -20,30 +20,6 @@ using hostio::Picture;
 using hostio::write_png_rgb;
 
 namespace {
-
-struct Text {
-    std::string s;
-    void heading(const char *h) {
-        if (!s.empty())
-            s += '\n';
-        s += "# ";
-        s += h;
-        s += '\n';
-    }
-    void line(const std::string &name, const char *fmt, ...) __attribute__((format(printf, 3, 4))) {
-        char value[160];
-        va_list ap;
-        va_start(ap, fmt);
-        std::vsnprintf(value, sizeof value, fmt, ap);
-        va_end(ap);
-        char buf[240];
-        std::snprintf(buf, sizeof buf, "%-34s %s\n", name.c_str(), value);
-        s += buf;
-    }
-};
-
-// "SEQ 02 Map Mask": the adapter's name of register i of a block.
-std::string indexed(sim::VgaBlock block, int i) { return sim::to_string(sim::vga_register(block, i)); }
 
 const uint8_t background[3] = {24, 24, 24};
 const uint8_t ink[3] = {220, 220, 220};
@@ -90,55 +66,10 @@ std::vector<bool> displayed_offsets(const sim::Vga &v) {
     return shown;
 }
 
-std::string machine_state(const sim::Machine &bus) {
-    const sim::Vga &v = bus.vga;
-    Text t;
-    char when[64];
-    std::snprintf(when, sizeof when, "at %llu µs of virtual time",
-                  static_cast<unsigned long long>(bus.clock.ns / 1000));
-    t.heading((std::string("VGA ") + when).c_str());
-    t.line("Misc Output", "%02X", v.misc);
-    t.heading("Sequencer");
-    t.line("SEQ index", "%02X", v.seq_index);
-    for (int i = 0; i < 5; i++)
-        t.line(indexed(sim::VgaBlock::Seq, i), "%02X", v.seq[i]);
-    t.heading("CRT Controller");
-    t.line("CRTC index", "%02X", v.crtc_index);
-    for (int i = 0; i < 25; i++)
-        t.line(indexed(sim::VgaBlock::Crtc, i), "%02X", v.crtc[i]);
-    t.heading("Graphics Controller");
-    t.line("GC index", "%02X", v.gc_index);
-    for (int i = 0; i < 9; i++)
-        t.line(indexed(sim::VgaBlock::Gc, i), "%02X", v.gc[i]);
-    t.line("Latches", "%02X %02X %02X %02X", v.latch[0], v.latch[1], v.latch[2], v.latch[3]);
-    t.heading("Attribute Controller");
-    t.line("AC index", "%02X", v.ac_index);
-    t.line("AC flip-flop", "%s", v.ac_data_phase ? "data" : "index");
-    for (int i = 0; i < 21; i++)
-        t.line(indexed(sim::VgaBlock::Ac, i), "%02X", v.ac[i]);
-    t.heading("DAC");
-    t.line("DAC mask", "%02X", v.dac_mask);
-    t.line("DAC write index", "%02X", v.dac_write_index);
-    t.line("DAC read index", "%02X", v.dac_read_index);
-    t.line("DAC state", "%s", v.dac_reading ? "reading" : "writing");
-    t.line("DAC write component", "%u", v.dac_write_component);
-    t.line("DAC read component", "%u", v.dac_read_component);
-    for (int i = 0; i < 256; i++) {
-        char name[16];
-        std::snprintf(name, sizeof name, "DAC %02X", i);
-        t.line(name, "%02X %02X %02X", v.dac[i][0], v.dac[i][1], v.dac[i][2]);
-    }
-    const sim::MouseDriver &m = bus.mouse;
-    t.heading("Mouse driver");
-    t.line("present", "%s", m.present ? "yes" : "no");
-    t.line("position", "%d %d", m.x, m.y);
-    t.line("horizontal range", "%d %d", m.min_x, m.max_x);
-    t.line("vertical range", "%d %d", m.min_y, m.max_y);
-    t.line("mickeys per 8 pixels", "%u %u", m.ratio_x, m.ratio_y);
-    t.line("mickeys counted", "%04X %04X", m.counted_x, m.counted_y);
-    t.line("buttons", "%02X", m.buttons);
-    t.line("event mask", "%02X", m.mask);
-    t.line("handler", "%04X:%04X", m.handler.seg, m.handler.off);
+std::string machine_state(const sim::Machine &machine) {
+    const sim::Vga &v = machine.vga;
+    sim::StateText t;
+    sim::describe(machine, t);
     t.heading("Mouse library");
     t.line("mpresent", "%u", mpresent);
     const MouseLibraryState ms = mouse_library_state();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -203,10 +204,10 @@ bool DosFiles::full() const {
     return true;
 }
 
-uint16_t DosFiles::take_handle(int fd, uint8_t mode, uint16_t &handle) {
+uint16_t DosFiles::take_handle(int fd, uint8_t mode, const char *name, uint16_t &handle) {
     for (uint16_t h = 5; h < handles; h++)
         if (files_[h].fd < 0) {
-            files_[h] = {fd, mode};
+            files_[h] = {fd, mode, name};
             handle = h;
             return DOS_OK;
         }
@@ -254,7 +255,7 @@ uint16_t DosFiles::create(const char *name, uint16_t attributes, uint16_t &handl
         ::close(fd);
         return DOS_ACCESS_DENIED;
     }
-    return take_handle(fd, 2, handle);
+    return take_handle(fd, 2, name, handle);
 }
 
 uint16_t DosFiles::open(const char *name, uint8_t mode, uint16_t &handle) {
@@ -279,7 +280,7 @@ uint16_t DosFiles::open(const char *name, uint8_t mode, uint16_t &handle) {
         ::close(fd);
         return DOS_ACCESS_DENIED;
     }
-    return take_handle(fd, access, handle);
+    return take_handle(fd, access, name, handle);
 }
 
 uint16_t DosFiles::read(uint16_t handle, void *buffer, uint16_t count, uint16_t &done) {
@@ -384,6 +385,24 @@ void DosFiles::close_all() {
             ::close(f.fd);
             f = {};
         }
+}
+
+void DosFiles::describe(StateText &t) const {
+    static const char *const modes[] = {"read", "write", "read and write"};
+    t.heading("DOS files");
+    int open = 0;
+    for (uint16_t h = 5; h < handles; h++) {
+        const File &f = files_[h];
+        if (f.fd < 0)
+            continue;
+        open++;
+        struct stat st;
+        off_t at = ::lseek(f.fd, 0, SEEK_CUR);
+        long long size = ::fstat(f.fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+        t.line("DOS handle " + std::to_string(h), "%s, %s, at %lld of %lld bytes", f.name.c_str(), modes[f.mode],
+               static_cast<long long>(at), size);
+    }
+    t.line("DOS files open", "%d", open);
 }
 
 } // namespace sim

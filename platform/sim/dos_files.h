@@ -17,6 +17,8 @@
 #ifndef SIM_DOS_FILES_H
 #define SIM_DOS_FILES_H
 
+#include "state_text.h"
+
 #include <stdint.h>
 
 #include <functional>
@@ -59,10 +61,16 @@ class DosFiles {
     uint16_t remove(const char *name);
     void close_all();
 
+    // The files' section of the state file: each open handle's name as the
+    // program gave it, access, position and size (not the host's folder,
+    // so that the same run in another folder gives the same file).
+    void describe(StateText &t) const;
+
   private:
     struct File {
         int fd = -1;
         uint8_t mode = 0;  // 0 read, 1 write, 2 both
+        std::string name;  // as the program gave it
     };
     // Opens the directory that holds the last component of name into *dir
     // and puts that component, as found in the directory or else in upper
@@ -70,7 +78,7 @@ class DosFiles {
     uint16_t resolve(const char *name, int *dir, std::string &leaf);
     uint16_t refuse(const char *name, const char *why);
     int folder_fd();
-    uint16_t take_handle(int fd, uint8_t mode, uint16_t &handle);
+    uint16_t take_handle(int fd, uint8_t mode, const char *name, uint16_t &handle);
     bool full() const;
 
     std::string folder_path_;

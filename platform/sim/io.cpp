@@ -6,6 +6,25 @@ namespace sim {
 
 const PortHandler IoTable::none_ = {};
 
+void IoTable::attach(const char *device, PortRange range, const PortHandler &handler) {
+    char why[160];
+    if (range.first > range.last || range.last >= ports) {
+        std::snprintf(why, sizeof why, "%s: ports %03Xh-%03Xh lie outside the port space", device, range.first,
+                      range.last);
+        throw PortConflict(why);
+    }
+    for (uint32_t p = range.first; p <= range.last; p++)
+        if (devices_[p]) {
+            std::snprintf(why, sizeof why, "%s: ports %03Xh-%03Xh reach port %03Xh, which the %s answers", device,
+                          range.first, range.last, p, devices_[p]);
+            throw PortConflict(why);
+        }
+    for (uint32_t p = range.first; p <= range.last; p++) {
+        table_[p] = handler;
+        devices_[p] = device;
+    }
+}
+
 std::string to_string(const RegisterName &r) {
     if (!r.name)
         return "";

@@ -1,11 +1,14 @@
 // The I/O table: which device answers each port of the ISA port space
 // (0x000-0x3FF), and what the device calls the registers there, for the
-// trace: each device attaches its ports with its naming. A port nobody answers reads 0xFF and ignores writes, as on a PC
+// trace: the machine attaches each device's port ranges as its board
+// table lists them (board.h), and a port another device answers already is
+// refused. A port nobody answers reads 0xFF and ignores writes, as on a PC
 // whose bus floats.
 #ifndef SIM_IO_H
 #define SIM_IO_H
 
 #include <stdint.h>
+#include <stdexcept>
 #include <string>
 
 namespace sim {
@@ -55,11 +58,28 @@ struct PortHandler {
     uint64_t (*steady)(const void *device, uint16_t port, uint64_t ns) = nullptr;
 };
 
+// Ports first to last, both included.
+struct PortRange {
+    uint16_t first, last;
+};
+
+// What attach() throws for a range that reaches a port another device
+// answers, or lies beyond the port space: a fault in the machine's make-up.
+struct PortConflict : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
 class IoTable {
   public:
     static constexpr uint16_t ports = 0x400;
 
-    void attach(uint16_t port, const PortHandler &handler) { table_[port] = handler; }
+    // Puts handler at the ports of range for the device called device
+    // (a name that lives as long as the table). Refuses, changing
+    // nothing, a range with a port that another device answers (a
+    // PortConflict naming both devices and the port).
+    void attach(const char *device, PortRange range, const PortHandler &handler);
+    // The device that answers port, or nullptr.
+    const char *device(uint16_t port) const { return port < ports ? devices_[port] : nullptr; }
 
     uint8_t in(uint16_t port, uint64_t ns) const {
         const PortHandler &h = at(port);
@@ -92,6 +112,7 @@ class IoTable {
     static const PortHandler none_;
     const PortHandler &at(uint16_t port) const { return port < ports ? table_[port] : none_; }
     PortHandler table_[ports];
+    const char *devices_[ports] = {};
 };
 
 } // namespace sim

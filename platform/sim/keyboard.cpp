@@ -1,5 +1,8 @@
 #include "keyboard.h"
 
+#include <cstdio>
+#include <string>
+
 namespace sim {
 
 void Keyboard::key(uint16_t code, bool down, Stamp when) {
@@ -17,7 +20,7 @@ void Keyboard::send(Stamp when) {
     full = true;
     bytes_sent++;
     if (pic)
-        pic->raise(KEYBOARD_IRQ, when);
+        pic->raise(irq, when);
 }
 
 void Keyboard::out(uint16_t, uint8_t) {}
@@ -50,9 +53,7 @@ RegisterName keyboard_register_name(const PortAccess &a) {
     return r;
 }
 
-void attach(Keyboard &keyboard, IoTable &io, Scheduler &scheduler, Pic &pic) {
-    keyboard.scheduler = &scheduler;
-    keyboard.pic = &pic;
+PortHandler port_handler(Keyboard &keyboard) {
     PortHandler h;
     h.device = &keyboard;
     h.in = [](void *d, uint16_t port, uint64_t ns) { return static_cast<Keyboard *>(d)->in(port, ns); };
@@ -60,8 +61,20 @@ void attach(Keyboard &keyboard, IoTable &io, Scheduler &scheduler, Pic &pic) {
     h.name = keyboard_register_name;
     // the status changes only when a byte comes in or the data port is read
     h.steady = [](const void *, uint16_t port, uint64_t) { return port == KBC_STATUS ? UINT64_MAX : uint64_t{0}; };
-    io.attach(KBC_DATA, h);
-    io.attach(KBC_STATUS, h);
+    return h;
+}
+
+void describe(const Keyboard &k, StateText &t) {
+    t.heading("8042 keyboard controller");
+    t.line("KBC output buffer", "%02X (%s)", k.output, k.full ? "full" : "read");
+    std::string waiting;
+    for (uint8_t b : k.pending) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%s%02X", waiting.empty() ? "" : " ", b);
+        waiting += hex;
+    }
+    t.line("KBC keyboard bytes waiting", "%s", waiting.empty() ? "none" : waiting.c_str());
+    t.line("KBC bytes sent", "%llu", static_cast<unsigned long long>(k.bytes_sent));
 }
 
 } // namespace sim

@@ -16,6 +16,7 @@
 #include "platform/ports.h"
 #include "pic.h"
 #include "scheduler.h"
+#include "state_text.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -33,6 +34,7 @@ struct Keyboard {
     std::deque<uint8_t> pending;   // the keyboard's bytes not yet sent
     bool sending = false;          // the next byte is on its way
     Pic *pic = nullptr;
+    int irq = 0;                   // its line at pic
     Scheduler *scheduler = nullptr;
     std::function<void()> changed;  // told when a byte is scheduled
     uint64_t bytes_sent = 0;       // bytes put into the output buffer so far
@@ -49,7 +51,13 @@ struct Keyboard {
     void send_later(uint64_t ns);
 };
 
-void attach(Keyboard &keyboard, IoTable &io, Scheduler &scheduler, Pic &pic);
+// What answers the controller's ports (the board table lists them, and
+// connects its line and its scheduler).
+PortHandler port_handler(Keyboard &keyboard);
+
+// The controller's section of the state file: its output buffer, the
+// keyboard's bytes not yet sent.
+void describe(const Keyboard &keyboard, StateText &t);
 
 // What the trace calls the ports.
 RegisterName keyboard_register_name(const PortAccess &a);

@@ -3,7 +3,9 @@
 #include "keyboard.h"
 #include "machine.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace sim {
 
@@ -272,6 +274,27 @@ void install_keyboard_bios(Machine &m) {
 
 void key_event(Machine &m, uint16_t code, bool down) {
     m.keyboard.key(code, down, m.scheduler.running);
+}
+
+void describe_key_buffer(const Machine &m, StateText &t) {
+    t.heading("BIOS keyboard");
+    t.line("BIOS shift flags (0040:0017)", "%02X %02X", m.memory[bda_shift_flags], m.memory[bda_shift_flags2]);
+    t.line("BIOS keyboard flags (0040:0096)", "%02X", m.memory[bda_keyboard_flags3]);
+    uint16_t head = m.memory.word(bda_key_head), tail = m.memory.word(bda_key_tail);
+    uint16_t start = m.memory.word(bda_key_buffer_start), end = m.memory.word(bda_key_buffer_end);
+    t.line("BIOS key ring head tail", "%04X %04X", head, tail);
+    t.line("BIOS key ring start end", "%04X %04X", start, end);
+    std::string words;
+    // at most the ring's 16 words, whatever a program left in the pointers
+    for (int n = 0; head != tail && n < 16; n++) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%s%04X", words.empty() ? "" : " ", m.memory.word(0x400u + head));
+        words += hex;
+        head = static_cast<uint16_t>(head + 2);
+        if (head >= end || head < start)
+            head = start;
+    }
+    t.line("BIOS keys waiting", "%s", words.empty() ? "none" : words.c_str());
 }
 
 } // namespace sim

@@ -30,6 +30,8 @@
 #ifndef SIM_KEYBOARD_BIOS_H
 #define SIM_KEYBOARD_BIOS_H
 
+#include "state_text.h"
+
 #include <stdint.h>
 
 namespace sim {
@@ -55,6 +57,10 @@ uint16_t key_word(uint16_t code, uint8_t flags);
 
 // A key going down or up at the keyboard now: its bytes to the controller.
 void key_event(Machine &machine, uint16_t code, bool down);
+
+// The BIOS's keyboard section of the state file: the shift flags, the
+// ring's head and tail and the words waiting in it.
+void describe_key_buffer(const Machine &machine, StateText &t);
 
 } // namespace sim
 

@@ -1,4 +1,5 @@
 #include "machine.h"
+#include "board.h"
 
 #include "calls.h"
 
@@ -131,15 +132,7 @@ Machine::Machine() {
     reset(vga);
     reset(pic);
     reset(pit);
-    attach(vga, io);
-    attach(pic, io);
-    attach(pit, io, scheduler, pic);
-    attach(keyboard, io, scheduler, pic);
-    attach(speaker, io, pit);
-    pit.changed = [this](int channel, uint64_t ns) {
-        if (channel == 2)
-            speaker.changed(ns);
-    };
+    assemble(*this);
     pic.changed = [this] { due_changed_ = true; };
     keyboard.changed = [this] { due_changed_ = true; };
 }

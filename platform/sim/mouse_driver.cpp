@@ -208,4 +208,17 @@ void mouse_move_to(Machine &bus, int16_t x, int16_t y, uint16_t buttons) {
     mouse_event(bus, mickeys_for(dx, m.ratio_x, m.remainder_x), mickeys_for(dy, m.ratio_y, m.remainder_y), buttons);
 }
 
+void describe(const MouseDriver &m, StateText &t) {
+    t.heading("Mouse driver");
+    t.line("present", "%s", m.present ? "yes" : "no");
+    t.line("position", "%d %d", m.x, m.y);
+    t.line("horizontal range", "%d %d", m.min_x, m.max_x);
+    t.line("vertical range", "%d %d", m.min_y, m.max_y);
+    t.line("mickeys per 8 pixels", "%u %u", m.ratio_x, m.ratio_y);
+    t.line("mickeys counted", "%04X %04X", m.counted_x, m.counted_y);
+    t.line("buttons", "%02X", m.buttons);
+    t.line("event mask", "%02X", m.mask);
+    t.line("handler", "%04X:%04X", m.handler.seg, m.handler.off);
+}
+
 } // namespace sim

@@ -14,6 +14,7 @@
 #define SIM_MOUSE_DRIVER_H
 
 #include "mouse_buttons.h"
+#include "state_text.h"
 #include "../pc.h"
 
 #include <stdint.h>
@@ -64,6 +65,10 @@ constexpr uint8_t mouse_vector = 0x74;
 // per 8 pixels, no handler, nothing counted, no button held. Function 0x00
 // is this reset with the buttons kept as they are.
 void reset(MouseDriver &m);
+
+// The driver's section of the state file: position, ranges, ratio,
+// counters, buttons, the program's handler.
+void describe(const MouseDriver &m, StateText &t);
 
 // Puts a driver of the given kind in place of the one there was. Present
 // is what power_on() installs: the driver as after a reset.

@@ -83,14 +83,26 @@ void reset(Pic &pic) {
     pic.changed = std::move(changed);
 }
 
-void attach(Pic &pic, IoTable &io) {
+PortHandler port_handler(Pic &pic) {
     PortHandler h;
     h.device = &pic;
     h.in = [](void *d, uint16_t port, uint64_t) { return static_cast<Pic *>(d)->in(port); };
     h.out = [](void *d, uint16_t port, uint8_t value, uint64_t) { static_cast<Pic *>(d)->out(port, value); };
     h.name = pic_register_name;
-    io.attach(PIC_COMMAND, h);
-    io.attach(PIC_DATA, h);
+    return h;
+}
+
+void describe(const Pic &pic, StateText &t) {
+    t.heading("8259A interrupt controller");
+    t.line("PIC requests (IRR)", "%02X", pic.irr);
+    t.line("PIC in service (ISR)", "%02X", pic.isr);
+    t.line("PIC mask (IMR)", "%02X", pic.imr);
+    t.line("PIC vector base", "%02X", pic.vector_base);
+    t.line("PIC port 20h reads", "%s", pic.read_isr ? "ISR" : "IRR");
+    if (pic.init_step)
+        t.line("PIC initialisation", "ICW%u expected", pic.init_step);
+    else
+        t.line("PIC initialisation", "%s", "done");
 }
 
 } // namespace sim

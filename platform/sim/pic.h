@@ -12,6 +12,7 @@
 #include "io.h"
 #include "platform/ports.h"
 #include "scheduler.h"
+#include "state_text.h"
 
 #include <stddef.h>
 #include <functional>
@@ -48,7 +49,13 @@ struct Pic {
 // masked, vectors from 08h; whom it tells of new requests stays.
 void reset(Pic &pic);
 
-void attach(Pic &pic, IoTable &io);
+// What answers the controller's ports (the board table lists them).
+PortHandler port_handler(Pic &pic);
+
+// The controller's section of the state file: the request, in-service
+// and mask registers, the vector base, what port 0x20 reads, the
+// initialisation step.
+void describe(const Pic &pic, StateText &t);
 
 // What the controller calls its ports.
 RegisterName pic_register_name(const PortAccess &a);

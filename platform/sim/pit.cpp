@@ -3,6 +3,9 @@
 #include "platform/ports.h"
 #include "wide.h"
 
+#include <cstdio>
+#include <string>
+
 namespace sim {
 
 uint64_t pit_clock_ns(uint64_t epoch, uint64_t clocks) {
@@ -313,7 +316,7 @@ void Pit::schedule() {
         next_pulse = 0;
         pulses++;
         if (pic)
-            pic->raise(TIMER_IRQ, scheduler->running);
+            pic->raise(irq, scheduler->running);
         schedule();
     });
 }
@@ -385,16 +388,45 @@ void reset(Pit &pit) {
     pit.changed = std::move(changed);
 }
 
-void attach(Pit &pit, IoTable &io, Scheduler &scheduler, Pic &pic) {
-    pit.scheduler = &scheduler;
-    pit.pic = &pic;
+PortHandler port_handler(Pit &pit) {
     PortHandler h;
     h.device = &pit;
     h.in = [](void *d, uint16_t port, uint64_t ns) { return static_cast<Pit *>(d)->in(port, ns); };
     h.out = [](void *d, uint16_t port, uint8_t value, uint64_t ns) { static_cast<Pit *>(d)->out(port, value, ns); };
     h.name = pit_register_name;
-    for (uint16_t port = PIT_CHANNEL0; port <= PIT_CONTROL; port++)
-        io.attach(port, h);
+    return h;
+}
+
+void describe(const Pit &pit, uint64_t ns, StateText &t) {
+    static const char *const modes[] = {"interrupt on terminal count", "one-shot",       "rate generator",
+                                        "square wave",                 "software strobe", "hardware strobe"};
+    static const char *const accesses[] = {"", "low byte", "high byte", "low then high byte"};
+    t.heading("8254 timer");
+    for (int c = 0; c < 3; c++) {
+        const PitChannel &ch = pit.channel[c];
+        std::string name = "PIT channel " + std::to_string(c) + " ";
+        t.line(name + "control", "%02X: mode %u (%s), %s, %s", ch.control | c << 6, ch.mode, modes[ch.mode],
+               accesses[ch.access], ch.bcd ? "BCD" : "binary");
+        if (ch.loaded)
+            t.line(name + "count", "%u", ch.written);
+        else
+            t.line(name + "count", "%s", "none since the control word");
+        t.line(name + "counter", "%04X", ch.value(ns));
+        t.line(name + "output", "%s", ch.out(ns) ? "high" : "low");
+        t.line(name + "gate", "%s", ch.gate ? "high" : "low");
+        std::string latched;
+        if (ch.status_latched) {
+            char b[24];
+            std::snprintf(b, sizeof b, "status %02X ", ch.status);
+            latched += b;
+        }
+        if (ch.latched) {
+            char b[24];
+            std::snprintf(b, sizeof b, "count %04X", ch.latch);
+            latched += b;
+        }
+        t.line(name + "latched", "%s", latched.empty() ? "nothing" : latched.c_str());
+    }
 }
 
 } // namespace sim

@@ -37,6 +37,7 @@
 #include "io.h"
 #include "pic.h"
 #include "scheduler.h"
+#include "state_text.h"
 
 #include <stdint.h>
 #include <functional>
@@ -120,6 +121,7 @@ struct Pit {
     PitChannel channel[3];
     Scheduler *scheduler = nullptr;
     Pic *pic = nullptr;
+    int irq = 0;  // channel 0's line at pic
     // Told of every change of a channel's programming or gate, which may
     // change its output from ns on (the speaker follows channel 2's).
     std::function<void(int channel, uint64_t ns)> changed;
@@ -148,9 +150,14 @@ struct Pit {
 // controller and listener stay.
 void reset(Pit &pit);
 
-// Puts the three channels and the control port in the I/O table; channel 0
-// raises IRQ 0 of pic and posts its edges to scheduler.
-void attach(Pit &pit, IoTable &io, Scheduler &scheduler, Pic &pic);
+// What answers the three channels' ports and the control port (the board
+// table lists them); channel 0 raises irq of pic and posts its edges to
+// scheduler, which the board connects.
+PortHandler port_handler(Pit &pit);
+
+// The 8254's section of the state file at ns: each channel's control
+// word, count, counter, output, gate and latches.
+void describe(const Pit &pit, uint64_t ns, StateText &t);
 
 // What the 8254 calls its ports.
 RegisterName pit_register_name(const PortAccess &a);

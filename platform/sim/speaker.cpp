@@ -104,15 +104,26 @@ RegisterName speaker_register_name(const PortAccess &a) {
     return r;
 }
 
-void attach(Speaker &speaker, IoTable &io, Pit &pit) {
-    speaker.pit = &pit;
-    pit.channel[2].gate = speaker.control & SC_TIMER2_GATE;
+PortHandler port_handler(Speaker &speaker) {
     PortHandler h;
     h.device = &speaker;
     h.in = [](void *d, uint16_t port, uint64_t ns) { return static_cast<Speaker *>(d)->in(port, ns); };
     h.out = [](void *d, uint16_t port, uint8_t value, uint64_t ns) { static_cast<Speaker *>(d)->out(port, value, ns); };
     h.name = speaker_register_name;
-    io.attach(SYSTEM_CONTROL, h);
+    return h;
+}
+
+void connect(Speaker &speaker, Pit &pit) {
+    speaker.pit = &pit;
+    pit.channel[2].gate = speaker.control & SC_TIMER2_GATE;
+}
+
+void describe(const Speaker &s, uint64_t ns, StateText &t) {
+    t.heading("PC speaker");
+    t.line("port 61h as written", "%02X: channel 2's gate %s, speaker data %s", s.control, s.control & SC_TIMER2_GATE ? "on" : "off",
+           s.control & SC_SPEAKER_DATA ? "on" : "off");
+    t.line("speaker cone", "%s", s.control & SC_SPEAKER_DATA && s.out2(ns) ? "out" : "in");
+    t.line("speaker sounded", "%s", s.sounded() ? "yes" : "no");
 }
 
 } // namespace sim

@@ -12,6 +12,7 @@
 
 #include "io.h"
 #include "pit.h"
+#include "state_text.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -50,8 +51,14 @@ struct Speaker {
     void changed(uint64_t ns);
 };
 
-// Puts port 0x61 in the I/O table; the speaker sounds pit's channel 2.
-void attach(Speaker &speaker, IoTable &io, Pit &pit);
+// What answers port 0x61 (the board table lists it).
+PortHandler port_handler(Speaker &speaker);
+// The speaker sounds pit's channel 2 and is its gate.
+void connect(Speaker &speaker, Pit &pit);
+
+// The speaker's section of the state file at ns: port 0x61's bits as
+// written, the cone, whether it ever sounded.
+void describe(const Speaker &speaker, uint64_t ns, StateText &t);
 
 // What the trace calls the port.
 RegisterName speaker_register_name(const PortAccess &a);

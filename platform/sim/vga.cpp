@@ -3,6 +3,7 @@
 #include "crtc.h"
 #include "platform/vga.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace sim {
@@ -359,10 +360,9 @@ template <size_t N> constexpr Block block(const char *prefix, const char *const 
 }
 constexpr Block blocks[] = {block("SEQ", seq_names), block("GC", gc_names), block("CRTC", crtc_names),
                             block("AC", ac_names)};
-
-// The ports the adapter answers, whichever addressing Misc Output selects.
-constexpr uint16_t vga_ports[] = {0x3B4, 0x3B5, 0x3BA, 0x3C0, 0x3C1, 0x3C2, 0x3C3, 0x3C4, 0x3C5, 0x3C6, 0x3C7,
-                                  0x3C8, 0x3C9, 0x3CA, 0x3CC, 0x3CE, 0x3CF, 0x3D4, 0x3D5, 0x3DA};
+static_assert(sizeof Vga::seq == sizeof seq_names / sizeof *seq_names && sizeof Vga::gc == sizeof gc_names / sizeof *gc_names &&
+                  sizeof Vga::crtc == sizeof crtc_names / sizeof *crtc_names && sizeof Vga::ac == sizeof ac_names / sizeof *ac_names,
+              "a name for every register the adapter holds");
 
 // The block an index port selects in, if port is one.
 bool index_block(uint16_t port, VgaBlock &b) {
@@ -426,7 +426,7 @@ RegisterName vga_register_name(const PortAccess &a) {
     }
 }
 
-void attach(Vga &vga, IoTable &io) {
+PortHandler port_handler(Vga &vga) {
     PortHandler h;
     h.device = &vga;
     h.in = [](void *d, uint16_t port, uint64_t ns) { return static_cast<Vga *>(d)->in(port, ns); };
@@ -434,8 +434,48 @@ void attach(Vga &vga, IoTable &io) {
     h.selected = [](const void *d, uint16_t port) { return static_cast<const Vga *>(d)->selected_register(port); };
     h.steady = [](const void *d, uint16_t port, uint64_t ns) { return static_cast<const Vga *>(d)->steady_until(port, ns); };
     h.name = vga_register_name;
-    for (uint16_t port : vga_ports)
-        io.attach(port, h);
+    return h;
+}
+
+void describe(const Vga &v, uint64_t ns, StateText &t) {
+    char when[64];
+    std::snprintf(when, sizeof when, "at %llu µs of virtual time", static_cast<unsigned long long>(ns / 1000));
+    t.heading(std::string("VGA ") + when);
+    t.line("Misc Output", "%02X", v.misc);
+    struct Section {
+        const char *heading, *index_name;
+        VgaBlock block;
+        uint8_t index;
+        const uint8_t *registers;
+    } sections[] = {
+        {"Sequencer", "SEQ index", VgaBlock::Seq, v.seq_index, v.seq},
+        {"CRT Controller", "CRTC index", VgaBlock::Crtc, v.crtc_index, v.crtc},
+        {"Graphics Controller", "GC index", VgaBlock::Gc, v.gc_index, v.gc},
+    };
+    for (const Section &c : sections) {
+        t.heading(c.heading);
+        t.line(c.index_name, "%02X", c.index);
+        for (int i = 0; i < vga_register_count(c.block); i++)
+            t.line(to_string(vga_register(c.block, i)), "%02X", c.registers[i]);
+    }
+    t.line("Latches", "%02X %02X %02X %02X", v.latch[0], v.latch[1], v.latch[2], v.latch[3]);
+    t.heading("Attribute Controller");
+    t.line("AC index", "%02X", v.ac_index);
+    t.line("AC flip-flop", "%s", v.ac_data_phase ? "data" : "index");
+    for (int i = 0; i < vga_register_count(VgaBlock::Ac); i++)
+        t.line(to_string(vga_register(VgaBlock::Ac, i)), "%02X", v.ac[i]);
+    t.heading("DAC");
+    t.line("DAC mask", "%02X", v.dac_mask);
+    t.line("DAC write index", "%02X", v.dac_write_index);
+    t.line("DAC read index", "%02X", v.dac_read_index);
+    t.line("DAC state", "%s", v.dac_reading ? "reading" : "writing");
+    t.line("DAC write component", "%u", v.dac_write_component);
+    t.line("DAC read component", "%u", v.dac_read_component);
+    for (int i = 0; i < 256; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "DAC %02X", i);
+        t.line(name, "%02X %02X %02X", v.dac[i][0], v.dac[i][1], v.dac[i][2]);
+    }
 }
 
 } // namespace sim

@@ -5,6 +5,7 @@
 
 #include "crtc.h"
 #include "io.h"
+#include "state_text.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -79,8 +80,12 @@ struct Vga {
 
 void reset(Vga &vga);
 
-// Puts the adapter's ports in the I/O table.
-void attach(Vga &vga, IoTable &io);
+// What answers the adapter's ports (the board table lists them).
+PortHandler port_handler(Vga &vga);
+
+// The adapter's section of the state file, as at ns: every register of
+// every block by name, the latches, the DAC.
+void describe(const Vga &vga, uint64_t ns, StateText &t);
 
 // The adapter's register blocks and what it calls their registers.
 enum class VgaBlock { Seq, Gc, Crtc, Ac };

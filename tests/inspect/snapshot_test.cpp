@@ -9,7 +9,10 @@
 #include "inspect/state_dump.h"
 #include "mouse/mouse.h"
 #include "platform/sim/machine.h"
+#include "platform/ports.h"
+#include "platform/sim/keyboard_bios.h"
 #include "platform/sim/scanout.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -107,6 +111,69 @@ TEST(MachineState, EveryRegisterByNameAndValue) {
         EXPECT_EQ(s.count("CRTC " + hex2(i) + " " + sim::vga_register(sim::VgaBlock::Crtc, i).name),
                   1u)
             << i;
+}
+
+// Each device's own section of the state file, under its heading: one
+// change of its state by what a program does shows there and nowhere else.
+std::map<std::string, std::map<std::string, std::string>> state_sections(const std::string &text) {
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    std::stringstream in(text);
+    std::string heading;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# ", 0) == 0)
+            heading = line.substr(2);
+        else if (line.size() > 35)
+            sections[heading][line.substr(0, line.find_last_not_of(' ', 33) + 1)] = line.substr(35);
+    }
+    return sections;
+}
+
+TEST(MachineState, EachDeviceShowsItsChangeInItsSection) {
+    struct Case {
+        const char *section, *name;
+        std::function<void()> change;
+        const char *after;
+    } cases[] = {
+        {"8254 timer", "PIT channel 2 control",
+         [] { outportb(PIT_CONTROL, PIT_SELECT_CHANNEL2 | PIT_ACCESS_LOW | PIT_MODE0); },
+         "90: mode 0 (interrupt on terminal count), low byte, binary"},
+        {"8254 timer", "PIT channel 0 latched",
+         [] {
+             outportb(PIT_CONTROL, PIT_READ_BACK | PIT_READ_BACK_NO_COUNT | pit_read_back_channel(0));
+         },
+         "status B6 "},  // mode 3, OUT high in the count's first half
+        {"8259A interrupt controller", "PIC mask (IMR)", [] { outportb(PIC_DATA, 0xA5); }, "A5"},
+        {"8259A interrupt controller", "PIC port 20h reads", [] { outportb(PIC_COMMAND, 0x0B); }, "ISR"},
+        {"8042 keyboard controller", "KBC output buffer",
+         [] {
+             outportb(PIC_DATA, 0xFF);  // the BIOS's INT 09h does not take the byte
+             sim::key_event(sim::pc(), 0x1E, true);
+         },
+         "1E (full)"},
+        {"BIOS keyboard", "BIOS keys waiting", [] { sim::key_event(sim::pc(), 0x1E, true); delay(5); }, "1E61"},
+        {"PC speaker", "port 61h as written", [] { outportb(SYSTEM_CONTROL, SC_SPEAKER_DATA); },
+         "02: channel 2's gate off, speaker data on"},
+        {"DOS files", "DOS files open",
+         [] {
+             uint16_t h;
+             doscreate("STATE.TXT", 0, &h);
+         },
+         "1"},
+        {"Mouse driver", "event mask", [] { REGS r = {}; r.ax = 0x0C; r.cx = 0x14; int86(0x33, &r); }, "14"},
+    };
+    std::filesystem::path dir = test::scratch("modex-state-test", "sections");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::reset_program_state();
+        sim::power_on();
+        sim::pc().files.set_folder(dir.string(), false);
+        auto before = state_sections(inspect::machine_state(sim::pc()));
+        ASSERT_TRUE(before[c.section].count(c.name)) << "no line in " << c.section;
+        c.change();
+        auto after = state_sections(inspect::machine_state(sim::pc()));
+        EXPECT_NE(before[c.section][c.name], c.after) << "already so at power-on";
+        EXPECT_EQ(after[c.section][c.name], c.after);
+    }
 }
 
 // The planes picture: each byte of each plane one pixel in its DAC colour
