@@ -1,5 +1,7 @@
 #include "inspect/trace_writer.h"
 
+#include "inspect/trace_text.h"
+
 #include "hostio/message.h"
 #include "platform/sim/calls.h"
 #include "platform/vga.h"
@@ -137,11 +139,62 @@ TraceFields trace_fields(const sim::IoTable &io, const sim::Access &a) {
     return f;
 }
 
+namespace {
+
+// TIME OP WHERE VALUE, each followed by a tab.
+void put_fields(std::string &out, const sim::Access &a) {
+    put_us(out, a.time);
+    out += '\t';
+    out += sim::op_name(a.op);
+    out += '\t';
+    switch (a.op) {
+    case sim::Op::Read8:
+    case sim::Op::Write8:
+    case sim::Op::Read16:
+    case sim::Op::Write16: {
+        bool word = a.op == sim::Op::Read16 || a.op == sim::Op::Write16;
+        put_hex(out, a.seg, 4);
+        out += ':';
+        put_hex(out, a.addr, 4);
+        out += '\t';
+        put_hex(out, word ? a.value : a.value & 0xFF, word ? 4 : 2);
+        break;
+    }
+    case sim::Op::In8:
+    case sim::Op::Out8:
+    case sim::Op::Out16:
+        put_hex(out, a.addr, 1);
+        out += '\t';
+        put_hex(out, a.op == sim::Op::Out16 ? a.value : a.value & 0xFF, a.op == sim::Op::Out16 ? 4 : 2);
+        break;
+    case sim::Op::Int:
+        put_hex(out, a.value, 2);
+        out += '\t';
+        put_hex(out, a.ax, 4);
+        break;
+    case sim::Op::Wait:
+        out += "-\t";
+        put_hex(out, a.duration / 1000, 1);
+        break;
+    case sim::Op::Cli:
+    case sim::Op::Sti: out += "-\t-"; break;
+    }
+    out += '\t';
+}
+
+} // namespace
+
 std::string trace_line(const sim::IoTable &io, const sim::Access &a, const std::string &function,
                        const std::string &calls) {
-    TraceFields f = trace_fields(io, a);
-    return f.time + '\t' + f.op + '\t' + f.where + '\t' + f.value + '\t' + f.reg + '\t' + function + '\t' + calls +
-           '\n';
+    std::string line;
+    put_fields(line, a);
+    line += register_label(io, a);
+    line += '\t';
+    line += function;
+    line += '\t';
+    line += calls;
+    line += '\n';
+    return line;
 }
 
 std::string call_chain(const sim::CallStack &calls, bool in_interrupt, Symbols &symbols,
@@ -210,9 +263,29 @@ bool TraceWriter::open(const std::string &path, std::string &error) {
     return true;
 }
 
-void TraceWriter::observe(const sim::Access &a) {
-    if (!stream() || !filter_.wants(a))
-        return;
+const std::string &TraceWriter::function_name(const void *fn) {
+    if (!name_ || fn != name_fn_) {
+        name_ = &symbols_.name(fn);
+        name_fn_ = fn;
+    }
+    return *name_;
+}
+
+// A port's name hangs on its port, direction, width, selected register and,
+// for a 16-bit write, the index byte it writes (io.h): kept by those.
+const std::string &TraceWriter::register_name(const sim::Access &a) {
+    static const std::string none = "-";
+    if (a.op != sim::Op::In8 && a.op != sim::Op::Out8 && a.op != sim::Op::Out16)
+        return none;
+    uint16_t value = a.op == sim::Op::Out16 ? static_cast<uint16_t>(a.value & 0xFF) : 0;
+    RegisterCached &c = registers_[(a.addr * 7u + static_cast<unsigned>(a.reg) * 3u + value) % 64];
+    if (!c.known || c.op != a.op || c.addr != a.addr || c.reg != a.reg || c.value != value) {
+        c = {true, a.op, a.addr, value, a.reg, register_label(sim::pc().io, a)};
+    }
+    return c.name;
+}
+
+void TraceWriter::write_line(const sim::Access &a, const char *kind, uint64_t n, uint64_t step_ns) {
     const sim::CallStack &stack = sim::program_calls;
     bool in_interrupt = sim::pc().in_interrupt;
     if (stack.changes != calls_at_ || in_interrupt != calls_in_interrupt_) {
@@ -220,12 +293,90 @@ void TraceWriter::observe(const sim::Access &a) {
         calls_at_ = stack.changes;
         calls_in_interrupt_ = in_interrupt;
     }
-    std::string line = trace_line(sim::pc().io, a, symbols_.name(stack.at(0)), calls_);
+    line_.clear();
+    put_fields(line_, a);
+    line_ += register_name(a);
+    line_ += '\t';
+    line_ += function_name(stack.at(0));
+    line_ += '\t';
+    line_ += calls_;
+    if (kind) {
+        line_ += '\t';
+        line_ += kind;
+        line_ += ' ';
+        put_decimal(line_, n);
+        line_ += '\t';
+        put_us(line_, step_ns);
+    }
+    line_ += '\n';
     if (in_place_)
-        std::fwrite(line.data(), 1, line.size(), in_place_);
+        std::fwrite(line_.data(), 1, line_.size(), in_place_);
     else
-        file_.write(line.data(), line.size());
+        file_.write(line_.data(), line_.size());
     lines_++;
+}
+
+void TraceWriter::observe(const sim::Access &a) {
+    if (!stream() || !filter_.wants(a))
+        return;
+    write_line(a);
+}
+
+void TraceWriter::window(const sim::Access &first, uint64_t n, uint64_t step_ns, uint64_t &k, uint64_t &kept) const {
+    // accesses first.time + k * step_ns within [from_ns, until_ns)
+    uint64_t lo = 0, hi = n;
+    if (step_ns == 0) {
+        bool in = first.time >= filter_.from_ns && first.time < filter_.until_ns;
+        k = 0;
+        kept = in ? n : 0;
+        return;
+    }
+    if (filter_.from_ns > first.time)
+        lo = std::min<uint64_t>(n, (filter_.from_ns - first.time + step_ns - 1) / step_ns);
+    if (filter_.until_ns <= first.time)
+        hi = 0;
+    else if (filter_.until_ns != UINT64_MAX)
+        hi = std::min<uint64_t>(n, (filter_.until_ns - first.time + step_ns - 1) / step_ns);
+    k = lo;
+    kept = hi > lo ? hi - lo : 0;
+}
+
+void TraceWriter::observe_run(sim::Access first, uint64_t n, uint64_t step_ns) {
+    if (!compact_) {
+        AccessObserver::observe_run(first, n, step_ns);
+        return;
+    }
+    if (!stream() || n == 0)
+        return;
+    uint64_t k, kept;
+    window(first, n, step_ns, k, kept);
+    uint16_t width = first.op == sim::Op::Write16 || first.op == sim::Op::Read16 ? 2 : 1;
+    first.addr = static_cast<uint16_t>(first.addr + k * width);
+    first.time += k * step_ns;
+    if (kept == 0 || !filter_.wants(first))
+        return;
+    if (kept == 1)
+        write_line(first);
+    else
+        write_line(first, "run", kept, step_ns);
+}
+
+void TraceWriter::observe_repeated(sim::Access first, uint64_t n, uint64_t step_ns) {
+    if (!compact_) {
+        AccessObserver::observe_repeated(first, n, step_ns);
+        return;
+    }
+    if (!stream() || n == 0)
+        return;
+    uint64_t k, kept;
+    window(first, n, step_ns, k, kept);
+    first.time += k * step_ns;
+    if (kept == 0 || !filter_.wants(first))
+        return;
+    if (kept == 1)
+        write_line(first);
+    else
+        write_line(first, "repeat", kept, step_ns);
 }
 
 void TraceWriter::torn_frame(uint64_t ns, int row) {

@@ -15,9 +15,21 @@
 // own among them, at the moment it completed: OP "frame", REGISTER
 // "torn: row R" (the first row written both before and after the beam
 // passed it), the other columns "-".
+//
+// What the virtual PC makes at once is one line with two columns more:
+//   ...  CALLS  run N  STEP       a block store (fillb, fillw): N writes of
+//                                 VALUE, the first at WHERE and TIME, each
+//                                 next one a byte (a word for write16)
+//                                 further and STEP microseconds later
+//   ...  CALLS  repeat N  STEP    a polling loop's reads: N reads of WHERE
+//                                 that gave VALUE, the first at TIME, each
+//                                 next one STEP microseconds later
+// expand_trace_line() (trace_text.h) and modex-trace-expand give such a
+// line's accesses as lines of their own.
 #ifndef INSPECT_TRACE_WRITER_H
 #define INSPECT_TRACE_WRITER_H
 
+#include "inspect/trace_text.h"
 #include "hostio/atomic_file.h"
 #include "platform/pc.h"
 #include "inspect/symbols.h"
@@ -81,7 +93,10 @@ constexpr int max_calls = 12;
 
 class TraceWriter final : public sim::AccessObserver {
   public:
-    TraceWriter(const TraceFilter &filter, Symbols &symbols) : filter_(filter), symbols_(symbols) {}
+    // compact: runs and repeats as one line each (above); else every
+    // access on a line of its own.
+    TraceWriter(const TraceFilter &filter, Symbols &symbols, bool compact = true)
+        : filter_(filter), symbols_(symbols), compact_(compact) {}
     TraceWriter(const TraceWriter &) = delete;
     TraceWriter &operator=(const TraceWriter &) = delete;
 
@@ -94,6 +109,8 @@ class TraceWriter final : public sim::AccessObserver {
     void observe(const sim::Access &a) override;
     // A torn frame, completed at ns, its first torn row row.
     void torn_frame(uint64_t ns, int row);
+    void observe_run(sim::Access first, uint64_t n, uint64_t step_ns) override;
+    void observe_repeated(sim::Access first, uint64_t n, uint64_t step_ns) override;
     // The trace complete; false, with the reason, if it could not be written.
     bool finish(std::string &error);
     // The file removed (the run failed).
@@ -103,6 +120,24 @@ class TraceWriter final : public sim::AccessObserver {
   private:
     TraceFilter filter_;
     Symbols &symbols_;
+    bool compact_;
+    // The line of a, then " run N STEP" or " repeat N STEP" for n > 1.
+    void write_line(const sim::Access &a, const char *kind = nullptr, uint64_t n = 1, uint64_t step_ns = 0);
+    // The accesses of a run or repeat that the filter's window keeps:
+    // from the k-th, n of them.
+    void window(const sim::Access &first, uint64_t n, uint64_t step_ns, uint64_t &k, uint64_t &kept) const;
+    const std::string &function_name(const void *fn);
+    const std::string &register_name(const sim::Access &a);
+    std::string line_;              // the line being written
+    const void *name_fn_ = nullptr;  // function_name()'s last
+    const std::string *name_ = nullptr;
+    struct RegisterCached {
+        bool known = false;
+        sim::Op op;
+        uint16_t addr, value;
+        int16_t reg;
+        std::string name;
+    } registers_[64];
     std::FILE *stream() const { return in_place_ ? in_place_ : file_.stream(); }
 
     hostio::AtomicFile file_;        // a regular file or a new name

@@ -444,14 +444,17 @@ void Machine::fill16(uint16_t seg, uint16_t off, uint16_t value, uint16_t count)
             done++;
             continue;
         }
+        uint16_t first = static_cast<uint16_t>(off + 2 * done);
         for (uint64_t k = 0; k < n; k++, done++) {
             uint16_t o = static_cast<uint16_t>(off + 2 * done);
             raw_write(physical(seg, o), static_cast<uint8_t>(value));
             raw_write(physical(seg, static_cast<uint16_t>(o + 1)), static_cast<uint8_t>(value >> 8));
-            accesses++;
-            clock.ns += clock.access_ns;
-            note({Op::Write16, true, -1, seg, o, value, 0});
         }
+        trace.record_run({Op::Write16, true, -1, seg, first, value, 0, 0, clock.ns + clock.access_ns}, n,
+                         clock.access_ns);
+        accesses += n;
+        clock.ns += n * clock.access_ns;
+        moved();
         entries_since_access = 0;
     }
 }

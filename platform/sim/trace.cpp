@@ -12,7 +12,8 @@ void Trace::record_run(Access a, uint64_t n, uint64_t step_ns) {
         o->observe_run(a, n, step_ns);
     if (!recording)
         return;
-    for (uint64_t k = 0; k < n; k++, a.addr++, a.time += step_ns)
+    uint16_t width = a.op == Op::Write16 || a.op == Op::Read16 ? 2 : 1;
+    for (uint64_t k = 0; k < n; k++, a.addr = static_cast<uint16_t>(a.addr + width), a.time += step_ns)
         events.push_back(a);
 }
 

@@ -43,10 +43,12 @@ struct Access {
 // (the runner's trace file and contract checker). It only looks.
 struct AccessObserver {
     virtual void observe(const Access &a) = 0;
-    // n accesses like first at consecutive offsets and times (a block
-    // store made at once); by default each on its own.
+    // n accesses like first at consecutive offsets (a byte or a word
+    // further each) and times (a block store made at once); by default
+    // each on its own.
     virtual void observe_run(Access first, uint64_t n, uint64_t step_ns) {
-        for (uint64_t k = 0; k < n; k++, first.addr++, first.time += step_ns)
+        uint16_t width = first.op == Op::Write16 || first.op == Op::Read16 ? 2 : 1;
+        for (uint64_t k = 0; k < n; k++, first.addr = static_cast<uint16_t>(first.addr + width), first.time += step_ns)
             observe(first);
     }
     // n accesses like first, at the same address and consecutive times (a
@@ -90,7 +92,7 @@ struct Trace {
             o->observe(a);
     }
     // n accesses like a, at consecutive memory offsets (a.addr, a.addr + 1,
-    // ... modulo 65536) and times (a.time, a.time + step_ns, ...).
+    // ... modulo 65536; + 2 for words) and times (a.time, a.time + step_ns, ...).
     void record_run(Access a, uint64_t n, uint64_t step_ns);
     // n pairs of a read and the write of its byte, as observe_copy gives
     // them; values null only when nothing looks (recording off, no observer).

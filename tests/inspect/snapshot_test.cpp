@@ -7,6 +7,7 @@
 #include "graphics/modex.h"
 #include "graphics/modexplus.h"
 #include "inspect/state_dump.h"
+#include "inspect/trace_writer.h"
 #include "mouse/mouse.h"
 #include "platform/sim/machine.h"
 #include "platform/ports.h"
@@ -398,7 +399,14 @@ TEST(Trace, NotOneOfTheRunsOwnOutputs) {
     fs::path trace = out / "trace.txt";
     r = diag::run_binary(MODEX_DEMO, {"--out", out.string(), "--trace", trace.string()}, nullptr);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_GT(fs::file_size(trace), 1000000u);
+    // the whole trace, its runs and repeats one access a line
+    uint64_t text = 0;
+    std::ifstream in(trace);
+    for (std::string line, expanded; std::getline(in, line); expanded.clear()) {
+        ASSERT_TRUE(inspect::expand_trace_line(line, expanded)) << line;
+        text += expanded.size();
+    }
+    EXPECT_GT(text, 1000000u);
     EXPECT_TRUE(fs::exists(out / "final.png"));
     EXPECT_TRUE(fs::exists(out / "demo.gif"));
 }

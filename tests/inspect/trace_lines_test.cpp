@@ -279,6 +279,77 @@ TEST_F(Traced, FiltersKeepWhatTheyName) {
     }
 }
 
+// The compact trace (a block store's run, a polling loop's repeat on one
+// line) is, its lines expanded, the trace of every access on a line of its
+// own; with a time window that cuts runs and repeats too.
+TEST_F(Traced, CompactLinesExpandToEveryAccess) {
+    struct Window {
+        const char *name;
+        uint64_t from_ns, until_ns;  // from the start, between two accesses
+    } windows[] = {{"everything", 0, 0},
+                   {"a window cutting runs", 1'000'500, 31'000'250},
+                   {"a window inside a run", 10'300, 20'700}};
+    for (const Window &w : windows) {
+        SCOPED_TRACE(w.name);
+        test::reset_program_state();
+        sim::power_on();
+        setmodex();
+        inspect::TraceFilter filter;
+        if (w.until_ns) {
+            filter.from_ns = sim::pc().clock.ns + w.from_ns;
+            filter.until_ns = sim::pc().clock.ns + w.until_ns;
+        }
+        start(filter);
+        fs::path full_path = path_.string() + ".full";
+        inspect::TraceWriter full(filter, inspect::program_symbols(), false);
+        std::string error;
+        ASSERT_TRUE(full.open(full_path, error)) << error;
+        sim::pc().trace.observers.push_back(&full);
+        xbar(0, 0, 320, 240, 0, 130);        // block stores
+        fillw(0xA000, 0x0100, 0x1234, 300);  // a word's
+        xwaitretrace();                      // repeats of Input Status 1
+        uint16_t t = peek(0x0040, 0x006C);   // and of the tick word
+        while (peek(0x0040, 0x006C) == t) {
+        }
+        sim::pc().trace.observers.clear();
+        ASSERT_TRUE(full.finish(error)) << error;
+        std::vector<Fields> compact = lines();
+        std::string expanded;
+        size_t runs = 0;
+        for (const Fields &f : compact) {
+            std::string line;
+            for (size_t i = 0; i < f.size(); i++)
+                line += (i ? "\t" : "") + f[i];
+            runs += f.size() == 9;
+            ASSERT_TRUE(inspect::expand_trace_line(line + "\n", expanded)) << line;
+        }
+        std::ifstream in(full_path);
+        std::stringstream whole;
+        whole << in.rdbuf();
+        EXPECT_EQ(expanded, whole.str());
+        EXPECT_GT(runs, 0u);
+        EXPECT_LT(compact.size(), static_cast<size_t>(std::count(expanded.begin(), expanded.end(), '\n')));
+        fs::remove(full_path);
+    }
+}
+
+// Lines that are neither a trace line nor a run or repeat are refused.
+TEST(TraceLines, ExpandRefusesOthers) {
+    std::string out;
+    for (const char *bad : {"", "1\twrite8", "1\twrite8\tA000:0000\t00\t-\tf\t-\trun x\t1",
+                            "1\twrite8\tA000:0000\t00\t-\tf\t-\tmany 3\t1",
+                            "1\tin8\t3DA\t00\t-\tf\t-\trun 3\t1"})
+        EXPECT_FALSE(inspect::expand_trace_line(bad, out)) << bad;
+    EXPECT_TRUE(out.empty());
+    ASSERT_TRUE(inspect::expand_trace_line("1.500\tin8\t3DA\t09\tInput Status 1\tf\tmain\trepeat 3\t1", out));
+    EXPECT_EQ(out, "1.500\tin8\t3DA\t09\tInput Status 1\tf\tmain\n"
+                   "2.500\tin8\t3DA\t09\tInput Status 1\tf\tmain\n"
+                   "3.500\tin8\t3DA\t09\tInput Status 1\tf\tmain\n");
+    out.clear();
+    ASSERT_TRUE(inspect::expand_trace_line("7\twrite16\tA000:FFFE\t0102\t-\tf\t-\trun 2\t1", out));
+    EXPECT_EQ(out, "7\twrite16\tA000:FFFE\t0102\t-\tf\t-\n8\twrite16\tA000:0000\t0102\t-\tf\t-\n");
+}
+
 TEST(TraceKinds, BadListsAreRefused) {
     for (const char *bad : {"", "port", "ports,", ",ports", "ports,,int", "PORTS"}) {
         unsigned kinds;
