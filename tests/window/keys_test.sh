@@ -34,6 +34,11 @@ steps=(
   "key a"
   "keydown Shift_L|key a|key 1|keyup Shift_L"
   "key Up"
+  "key Left"
+  "key Down"
+  "key Right"
+  "key Prior"
+  "key Next"
   "keydown Control_L|key c|keyup Control_L"
   "key F1"
   "key Return"
@@ -53,7 +58,7 @@ status=0
 timeout 120 "$runner" --headless --script "$work/keys.script" --out "$work/headless" \
   >"$work/headless.out" 2>"$work/headless.err" || status=$?
 [ $status -eq 0 ] || { cat "$work/headless.err"; fail "the headless run ended with status $status"; }
-[ "$(wc -l <"$work/headless.out")" -eq 10 ] || fail "the headless run printed $(cat "$work/headless.out")"
+[ "$(wc -l <"$work/headless.out")" -eq 15 ] || fail "the headless run printed $(cat "$work/headless.out")"
 
 source "$(dirname "$0")/../../tools/xvfb.sh"
 pid=
