@@ -186,6 +186,13 @@ bool start_machine(const Options &o) {
     if (o.no_mouse)
         sim::install_mouse_driver(machine, sim::MouseDriverKind::IretVector);
     machine.files.set_folder(!o.dir.empty() ? o.dir : o.window ? "." : o.out, o.dir.empty() && !o.window);
+    // a --dir that is missing or no folder is the user's mistake, told now,
+    // not at each of the program's file calls (a save would be lost)
+    std::string folder_error;
+    if (!o.dir.empty() && !machine.files.open_folder(folder_error)) {
+        message(o.name, "%s", shown_path(folder_error, 400).c_str());
+        return false;
+    }
     sim::set_calendar(machine, o.date_given ? o.date : o.window ? sim::host_local_now() : sim::default_calendar_start);
     machine.trace.recording = false;
     return true;

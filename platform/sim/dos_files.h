@@ -9,11 +9,29 @@
 // descriptor (openat with O_NOFOLLOW), never by a host path string, so a
 // link swapped in meanwhile is not followed either.
 //
+// Only regular files are DOS's files: a FIFO, a device node or a socket
+// in the folder is refused (access denied) before it is opened, and a file
+// with other hard links, whose data would also be another name's,
+// perhaps outside the folder, is read-only (opened for reading only; not
+// created anew, written or deleted). DOS's device names, CON, NUL, PRN,
+// AUX, CLOCK$, COM1-COM4 and LPT1-LPT3, are devices in every folder and
+// under any extension ("NUL.DAT", "C:\SUB\CON"), never files: NUL takes
+// every write and reads nothing, CON writes to standard output (and reads
+// nothing, with a warning), the others are devices this PC lacks, refused
+// with access denied and a warning.
+//
 // Handles 0..4 are the standard ones (1 and 2 write to the program's
 // standard output); 5..19 are files, as in a program's own handle table
 // under DOS. What a program writes goes to the host file at once, so it is
 // in the folder however the run ends; the files are closed when the
-// machine is switched off.
+// machine is switched off. A file's pointer may lie before its start (a
+// seek back from the current position or the end), where reads and writes
+// fail; a file ends at 4 GiB - 1, a DOS file's largest, or at the host's
+// file size limit (ulimit -f): a write stops there with the count it
+// managed, as on a full disk, and a seek past 4 GiB - 1 fails.
+//
+// Each refusal of a name warns once, and so does a folder that cannot be
+// used.
 #ifndef SIM_DOS_FILES_H
 #define SIM_DOS_FILES_H
 
@@ -22,6 +40,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 namespace sim {
@@ -42,6 +61,10 @@ class DosFiles {
     // The folder names resolve in; created (one level) at the first file
     // call if create and it is missing. Closes what is open.
     void set_folder(const std::string &path, bool create);
+    // Opens the folder now (created first if set_folder said so): false
+    // with the reason, a sentence naming the folder, when it cannot be
+    // used (missing, not a folder, not readable).
+    bool open_folder(std::string &error);
     const std::string &folder() const { return folder_path_; }
     // Warnings (a refused name, a folder that cannot be used).
     std::function<void(const std::string &)> warn;
@@ -67,24 +90,34 @@ class DosFiles {
     void describe(StateText &t) const;
 
   private:
+    enum class Device : uint8_t { None, Nul, Con, Absent };
     struct File {
-        int fd = -1;
-        uint8_t mode = 0;  // 0 read, 1 write, 2 both
-        std::string name;  // as the program gave it
+        int fd = -1;                   // a file's; -1 for a device
+        uint8_t mode = 0;              // 0 read, 1 write, 2 both
+        Device device = Device::None;  // NUL or CON: a device's handle
+        uint32_t before = 0;           // the pointer lies this far before the start
+        std::string name;              // as the program gave it
+        bool used() const { return fd >= 0 || device != Device::None; }
     };
     // Opens the directory that holds the last component of name into *dir
     // and puts that component, as found in the directory or else in upper
     // case, into leaf; DOS_OK or the code to return.
-    uint16_t resolve(const char *name, int *dir, std::string &leaf);
-    uint16_t refuse(const char *name, const char *why);
+    // A device name (CON, NUL.DAT, ...) as the last component sets device
+    // and gives no directory.
+    uint16_t resolve(const char *name, int *dir, std::string &leaf, Device &device);
+    // access denied, with a warning (once) naming why and the folder
+    uint16_t refuse(const char *name, const char *why, bool outside = true);
+    void warn_once(const std::string &text);
+    uint16_t device_handle(const char *name, Device device, uint8_t mode, uint16_t &handle);
     int folder_fd();
-    uint16_t take_handle(int fd, uint8_t mode, const char *name, uint16_t &handle);
+    uint16_t take_handle(const File &file, uint16_t &handle);
     bool full() const;
 
     std::string folder_path_;
     bool create_folder_ = false;
     int folder_fd_ = -1;
     File files_[handles];
+    std::set<std::string> warned_;
 };
 
 } // namespace sim

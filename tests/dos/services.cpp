@@ -1,6 +1,7 @@
 // What DOS and the BIOS answer to the calls a program makes beyond the
 // screen and the mouse library's set-up: DOS's file calls (create, write,
-// read back, seek, delete, and their errors), the DOS version, the date
+// read back, seek, delete, and their errors; a seek before the start; the
+// device names NUL and CON), the DOS version, the date
 // and time after setting them, the BIOS clock against its tick count, an
 // interrupt vector, and the mouse driver's counters through the mouse
 // library's routines. One section each; per call a line with its results.
@@ -56,8 +57,6 @@ void files() {
     line("write to it", doswrite(h, "x", 1, &done));
     line("seek to the end", dosseek(h, 0, 2, &at));
     value("position", at, 8);
-    line("seek before the start", dosseek(h, -200, 1, &at));
-    value("position", at, 8);
     line("seek past the end", dosseek(h, 100, 0, &at));
     value("position", at, 8);
     line("read there", dosread(h, buffer, 4, &done));
@@ -82,6 +81,60 @@ void files() {
     dump::end();
 }
 
+// A seek before the start of the file: allowed, DX:AX the negative
+// position, and the next read fails (interrupt list, INT 21h AH=42h).
+// DOSBox gives the end and reads from there (README.md).
+void before_start() {
+    dump::begin("seek before the start");
+    uint16_t h = 0, done = 0;
+    uint32_t at = 0;
+    char buffer[8];
+    line("create SERVICES.TMP", doscreate("SERVICES.TMP", 0, &h));
+    line("write 12345678", doswrite(h, "12345678", 8, &done));
+    line("seek to 2", dosseek(h, 2, 0, &at));
+    line("seek back 6 from here", dosseek(h, -6, 1, &at));
+    value("position", at, 8);
+    line("read 4 there", dosread(h, buffer, 4, &done));
+    line("seek 0", dosseek(h, 0, 0, &at));
+    line("read 4", dosread(h, buffer, 4, &done));
+    value("read", done, 4);
+    line("close", dosclose(h));
+    line("delete", dosdelete("SERVICES.TMP"));
+    dump::end();
+}
+
+// DOS's device names, in any folder and under any extension: NUL takes
+// writes and gives nothing to read, CON is the console (not written to
+// here: DOSBox's is its screen, the dump goes to a file).
+void devices() {
+    dump::begin("devices");
+    uint16_t h = 0, done = 0;
+    char buffer[8];
+    line("create NUL", doscreate("NUL", 0, &h));
+    line("write 5", doswrite(h, "hello", 5, &done));
+    value("written", done, 4);
+    line("close", dosclose(h));
+    line("open NUL.DAT for reading", dosopen("NUL.DAT", 0, &h));
+    line("close", dosclose(h));
+    line("open C:\\NUL for both", dosopen("C:\\NUL", 2, &h));
+    line("write 3", doswrite(h, "abc", 3, &done));
+    value("written", done, 4);
+    line("close", dosclose(h));
+    line("create CON.TXT", doscreate("CON.TXT", 0, &h));
+    line("close", dosclose(h));
+    line("open con for writing", dosopen("con", 1, &h));
+    line("close", dosclose(h));
+    line("open NUL in a missing folder", dosopen("NODIR\\NUL", 0, &h));
+    dump::end();
+    // apart: DOSBox's NUL reads zeros (README.md)
+    dump::begin("devices read NUL");
+    line("open NUL", dosopen("NUL", 0, &h));
+    line("read 8", dosread(h, buffer, sizeof buffer, &done));
+    value("read", done, 4);
+    line("close", dosclose(h));
+    dump::end();
+}
+
 void version() {
     dump::begin("version");
     REGS r = call(0x21, 0x3000);
@@ -91,6 +144,11 @@ void version() {
     r = call(0x21, 0x3543);
     value("vector 43h as in the table",
           r.es == peek(0, 0x010E) && r.bx == peek(0, 0x010C) ? 1 : 0, 1);
+    dump::end();
+    // apart: DOSBox says DOS is in the HMA (README.md)
+    dump::begin("version flags");
+    r = call(0x21, 0x3001);
+    value("BH with AL=01h", r.bx >> 8, 2);
     dump::end();
 }
 
@@ -153,6 +211,8 @@ void mouse() {
 
 int main() {
     files();
+    before_start();
+    devices();
     version();
     clock();
     mouse();

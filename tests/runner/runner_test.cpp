@@ -474,6 +474,32 @@ TEST(OwnPrograms, FilesGoToTheRunsFolder) {
     EXPECT_EQ(slurp(elsewhere / "SAVED.TXT"), "123");
     EXPECT_FALSE(fs::exists(r.dir / "SAVED.TXT"));
 
+    // a --dir that is missing, or a file: refused at the start, with the
+    // reason, before anything is written
+    fs::path top = scratch("files-no-dir");
+    std::ofstream(top / "a-file") << "not a folder";
+    const struct {
+        const char *what;
+        fs::path dir;
+        const char *says;
+    } refused[] = {
+        {"missing", top / "missing", "No such file or directory"},
+        {"a regular file", top / "a-file", "Not a directory"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        r = headless(MODEX_FILEKEEP, std::string("files-dir-") + c.what, nullptr,
+                     "--timeout 1 --dir '" + c.dir.string() + "'");
+        EXPECT_EQ(r.status, 125) << r.err;
+        EXPECT_NE(r.err.find("the folder for the program's files, " + c.dir.string() + ", cannot be used: " +
+                             c.says),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(r.dir)) << "nothing written";
+    }
+    EXPECT_FALSE(fs::exists(top / "missing")) << "--dir is not made";
+
     r = headless(MODEX_FILEKEEP, "files-bad-date", nullptr, "--date 2024-02-30");
     EXPECT_EQ(r.status, 125);
     EXPECT_NE(r.err.find("--date takes"), std::string::npos) << r.err;
@@ -1057,17 +1083,17 @@ TEST(Messages, EveryMessageIsOneBoundedLine) {
     }
 }
 
-// A warning of the virtual PC that names a folder the user gave stays
-// one printable line of bounded length: the program's files in a --dir of
-// 5,000 bytes, which cannot be used.
+// A message that names a folder the user gave stays one printable line
+// of bounded length: the program's files in a --dir of 5,000 bytes, which
+// cannot be used, refused at the start.
 TEST(Messages, WarningsQuotingTheUsersNamesAreBounded) {
     fs::path work = scratch("bounded-warning");
     std::string big = (work / std::string(5000, 'w')).string();
     Child child({MODEX_FILEKEEP, "--headless", "--out", (work / "out").string(), "--timeout", "1", "--dir", big},
                 work / "stderr");
-    EXPECT_EQ(child.wait_status(60), 1) << "the program's doscreate() failed";
+    EXPECT_EQ(child.wait_status(60), 125) << "the --dir refused";
     std::string err = slurp(work / "stderr");
-    size_t at = err.find("warning: the folder for the program's files, ");
+    size_t at = err.find("the folder for the program's files, ");
     ASSERT_NE(at, std::string::npos) << err.substr(0, 600);
     std::string line = err.substr(at, err.find('\n', at) - at);
     EXPECT_NE(line.find("cannot be used: File name too long"), std::string::npos) << line;

@@ -12,12 +12,21 @@
 #include "mouse/mouse.h"
 #include "platform/sim/mouse_driver.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,8 +113,18 @@ TEST_F(Services, FileCallsAnswerAsDos) {
     EXPECT_EQ(at, 10u);
     EXPECT_EQ(dosseek(h, -2, 1, &at), 0) << "back from here";
     EXPECT_EQ(at, 8u);
-    EXPECT_EQ(dosseek(h, -20, 1, &at), 0) << "before the start: where it was";
-    EXPECT_EQ(at, 8u);
+    // before the start: allowed, the position negative, and the next read fails
+    EXPECT_EQ(dosseek(h, -20, 1, &at), 0) << "before the start";
+    EXPECT_EQ(at, 0xFFFFFFF4u) << "8 - 20";
+    EXPECT_EQ(dosread(h, buffer, 4, &done), 5) << "a read before the start";
+    EXPECT_EQ(dosseek(h, 13, 1, &at), 0) << "from there back into the file";
+    EXPECT_EQ(at, 1u);
+    EXPECT_EQ(dosread(h, buffer, 4, &done), 0);
+    EXPECT_EQ(std::string(buffer, done), "23");
+    EXPECT_EQ(dosseek(h, -4, 2, &at), 0) << "before the start from the end";
+    EXPECT_EQ(at, 0xFFFFFFFFu);
+    EXPECT_EQ(dosseek(h, 0, 1, &at), 0);
+    EXPECT_EQ(at, 0xFFFFFFFFu) << "the pointer stays there";
     EXPECT_EQ(dosseek(h, 0, 3, &at), 1) << "no such origin";
     EXPECT_EQ(dosclose(h), 0);
     EXPECT_EQ(dosclose(h), 6) << "closed twice";
@@ -296,13 +315,19 @@ TEST_F(Services, NamesOutsideTheFolderAreRefused) {
         REGS r = dos_named(0x3C00, n.name);
         EXPECT_EQ(r.ax, 5);
         EXPECT_EQ(r.flags & 1, 1);
-        ASSERT_EQ(warnings_.size(), 4u);
+        ASSERT_EQ(warnings_.size(), 1u) << "one warning for the name, not one for each call";
         for (const std::string &w : warnings_) {
             EXPECT_NE(w.find("access denied"), std::string::npos) << w;
             EXPECT_NE(w.find(n.why), std::string::npos) << w;
         }
         (void)done;
     }
+    warnings_.clear();
+    for (const auto &n : names) {
+        uint16_t h = 0;
+        EXPECT_EQ(dosopen(n.name, 0, &h), 5) << n.name;
+    }
+    EXPECT_TRUE(warnings_.empty()) << "each name warned about once: " << warnings_[0];
     EXPECT_EQ(slurp(top_ / "OUTSIDE.TXT"), "keep");
     EXPECT_TRUE(fs::is_empty(top_ / "elsewhere"));
     EXPECT_FALSE(fs::exists(top_ / "X.TXT"));
@@ -337,17 +362,255 @@ TEST_F(Services, ALinkSwappedInBeforeTheOpenIsRefused) {
             ASSERT_EQ(unlinkat(dir, leaf.c_str(), 0), 0);
             ASSERT_EQ(symlinkat(outside.c_str(), dir, leaf.c_str()), 0);
         };
-        warnings_.clear();
         uint16_t h = 0xBEEF;
         EXPECT_EQ(c.call("A.TXT", &h), 5);
         EXPECT_EQ(h, 0xBEEF) << "no handle given";
         EXPECT_EQ(swaps, 1);
-        ASSERT_EQ(warnings_.size(), 1u);
-        EXPECT_NE(warnings_[0].find("symbolic link"), std::string::npos) << warnings_[0];
         sim::pc().files.before_open = nullptr;
         fs::remove(dir_ / "A.TXT");
     }
+    // the name refused three times, warned about once
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("symbolic link"), std::string::npos) << warnings_[0];
     EXPECT_EQ(slurp(top_ / "OUTSIDE.TXT"), "keep");
+}
+
+// DOS's device names, in any folder and under any extension: NUL takes
+// writes and reads nothing, CON writes to standard output; the devices
+// this PC lacks are refused with one warning each. None becomes a file.
+TEST_F(Services, DeviceNamesAreDevicesNotFiles) {
+    fs::create_directories(dir_ / "sub");
+    const char *const nul[] = {"NUL", "nul", "NUL.DAT", "C:\\NUL", "\\nul.txt", "SUB\\NUL", "sub\\Nul.X"};
+    for (const char *name : nul) {
+        SCOPED_TRACE(name);
+        uint16_t h = 0, done = 0;
+        char buffer[8] = {};
+        ASSERT_EQ(doscreate(name, 0, &h), 0);
+        EXPECT_EQ(doswrite(h, "swallowed", 9, &done), 0);
+        EXPECT_EQ(done, 9);
+        EXPECT_EQ(dosread(h, buffer, sizeof buffer, &done), 0);
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(dosclose(h), 0);
+        ASSERT_EQ(dosopen(name, 2, &h), 0);
+        EXPECT_EQ(doswrite(h, "x", 1, &done), 0);
+        EXPECT_EQ(dosclose(h), 0);
+        EXPECT_EQ(dosdelete(name), 5) << "a device is no file to delete";
+    }
+    const char *const con[] = {"CON", "CON.TXT", "C:\\con"};
+    for (const char *name : con) {
+        SCOPED_TRACE(name);
+        uint16_t h = 0, done = 0;
+        ASSERT_EQ(dosopen(name, 1, &h), 0);
+        EXPECT_EQ(doswrite(h, "[", 1, &done), 0);
+        EXPECT_EQ(dosclose(h), 0);
+        ASSERT_EQ(doscreate(name, 0, &h), 0);
+        EXPECT_EQ(doswrite(h, "]", 1, &done), 0);
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(dosclose(h), 0);
+    }
+    EXPECT_EQ(out_, "[][][]") << "CON is standard output";
+    EXPECT_TRUE(warnings_.empty());
+    const char *const absent[] = {"PRN",  "AUX",  "CLOCK$", "COM1", "COM2", "COM3",
+                                  "COM4", "LPT1", "LPT2",   "LPT3", "lpt1.dat", "SUB\\PRN.TXT"};
+    for (const char *name : absent) {
+        SCOPED_TRACE(name);
+        uint16_t h = 0xBEEF;
+        warnings_.clear();
+        EXPECT_EQ(doscreate(name, 0, &h), 5);
+        EXPECT_EQ(dosopen(name, 0, &h), 5);
+        EXPECT_EQ(h, 0xBEEF);
+        ASSERT_EQ(warnings_.size(), 1u);
+        EXPECT_NE(warnings_[0].find("a DOS device this PC does not have"), std::string::npos) << warnings_[0];
+    }
+    uint16_t h = 0;
+    EXPECT_EQ(dosopen("NODIR\\NUL", 0, &h), 3) << "a device in a folder that is not there";
+    std::vector<std::string> made;
+    for (const auto &e : fs::recursive_directory_iterator(dir_))
+        made.push_back(e.path().filename().string());
+    EXPECT_EQ(made, std::vector<std::string>{"sub"}) << "no file made";
+}
+
+// Runs call in a child process and gives its exit status, or -1 when it
+// has not ended within 20 s (then killed): for calls that might block.
+int bounded(const std::function<int()> &call) {
+    pid_t child = fork();
+    if (child == 0)
+        _exit(call());
+    for (int i = 0; i < 2000; i++) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
+// What is not a regular file in the folder, a FIFO and a socket, is
+// refused with access denied before anything opens it, so that a FIFO
+// without a writer does not block the open.
+TEST_F(Services, FifosAndSocketsAreRefused) {
+    ASSERT_EQ(mkfifo((dir_ / "PIPE").c_str(), 0666), 0) << std::strerror(errno);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::string path = (dir_ / "SOCK").string();
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << std::strerror(errno);
+    for (const char *name : {"PIPE", "pipe", "SOCK"}) {
+        SCOPED_TRACE(name);
+        for (uint8_t mode : {0, 1, 2}) {
+            int got = bounded([name, mode] {
+                uint16_t h = 0;
+                return dosopen(name, mode, &h);
+            });
+            EXPECT_EQ(got, 5) << "open with mode " << int(mode) << (got < 0 ? ": blocked for 20 s" : "");
+        }
+        EXPECT_EQ(bounded([name] {
+                      uint16_t h = 0;
+                      return doscreate(name, 0, &h);
+                  }),
+                  5);
+        EXPECT_EQ(dosdelete(name), 5);
+    }
+    close(sock);
+    EXPECT_TRUE(fs::is_fifo(dir_ / "PIPE"));
+    EXPECT_TRUE(fs::is_socket(dir_ / "SOCK"));
+}
+
+// A device node in the folder is refused too (where the machine lets the
+// test make one: mknod needs a privilege most users lack).
+TEST_F(Services, DeviceNodesAreRefused) {
+    if (mknod((dir_ / "DEV").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here (mknod: " << std::strerror(errno) << ")";
+    uint16_t h = 0;
+    EXPECT_EQ(dosopen("DEV", 0, &h), 5);
+    EXPECT_EQ(dosopen("DEV", 2, &h), 5);
+    EXPECT_EQ(doscreate("DEV", 0, &h), 5);
+    EXPECT_EQ(dosdelete("DEV"), 5);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("not a regular file"), std::string::npos) << warnings_[0];
+}
+
+// A file with other hard links shares its data with a name that may lie
+// outside the folder: it is read-only. It reads; it is not opened for
+// writing, made anew or deleted, and the file outside keeps its bytes.
+TEST_F(Services, FilesWithOtherHardLinksAreReadOnly) {
+    std::ofstream(top_ / "secret.txt") << "SECRET";
+    if (link((top_ / "secret.txt").c_str(), (dir_ / "HARD").c_str()) != 0)
+        GTEST_SKIP() << "cannot make a hard link here (link: " << std::strerror(errno) << ")";
+    uint16_t h = 0, done = 0;
+    char buffer[16] = {};
+    ASSERT_EQ(dosopen("hard", 0, &h), 0);
+    EXPECT_EQ(dosread(h, buffer, sizeof buffer, &done), 0);
+    EXPECT_EQ(std::string(buffer, done), "SECRET");
+    EXPECT_EQ(dosclose(h), 0);
+    EXPECT_EQ(dosopen("HARD", 1, &h), 5);
+    EXPECT_EQ(dosopen("HARD", 2, &h), 5);
+    EXPECT_EQ(doscreate("HARD", 0, &h), 5);
+    EXPECT_EQ(dosdelete("HARD"), 5);
+    EXPECT_EQ(slurp(top_ / "secret.txt"), "SECRET");
+    EXPECT_TRUE(fs::exists(dir_ / "HARD"));
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find("other hard links"), std::string::npos) << warnings_[0];
+}
+
+// The pointer is DOS's 32 bits: a file ends at 4 GiB - 1, a write there
+// writes what fits and a seek past it fails, the pointer where it was.
+TEST_F(Services, FilesEndBelowFourGiB) {
+    uint16_t h = 0, done = 0;
+    uint32_t at = 0;
+    ASSERT_EQ(doscreate("BIG.BIN", 0, &h), 0);
+    ASSERT_EQ(dosseek(h, static_cast<int32_t>(0xFFFFFFF0u), 0, &at), 0);
+    EXPECT_EQ(at, 0xFFFFFFF0u);
+    EXPECT_EQ(doswrite(h, "abcdefghijklmnopqrstuvwxyz", 26, &done), 0);
+    EXPECT_EQ(done, 15) << "up to 4 GiB - 1";
+    EXPECT_EQ(dosseek(h, 0, 1, &at), 0);
+    EXPECT_EQ(at, 0xFFFFFFFFu);
+    EXPECT_EQ(doswrite(h, "z", 1, &done), 0);
+    EXPECT_EQ(done, 0) << "nothing fits";
+    EXPECT_EQ(fs::file_size(dir_ / "BIG.BIN"), 0xFFFFFFFFull);
+    EXPECT_EQ(dosseek(h, 0x19, 0, &at), 0);
+    EXPECT_EQ(dosseek(h, 0x7FFFFFFF, 1, &at), 0);
+    EXPECT_EQ(at, 0x80000018u);
+    EXPECT_EQ(dosseek(h, 0x7FFFFFFF, 1, &at), 1) << "past 4 GiB - 1";
+    EXPECT_EQ(dosseek(h, 1, 2, &at), 1) << "past the end of a file of 4 GiB - 1";
+    EXPECT_EQ(dosseek(h, 0, 1, &at), 0);
+    EXPECT_EQ(at, 0x80000018u) << "the pointer where it was";
+    EXPECT_EQ(dosclose(h), 0);
+}
+
+// Under the host's file size limit (ulimit -f) a write stops at the limit
+// with the count it managed, as on a full disk, and the run goes on: the
+// kernel's SIGXFSZ would end the process.
+TEST_F(Services, WritesStopAtTheHostsFileSizeLimit) {
+    struct rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    if (was.rlim_max != RLIM_INFINITY && was.rlim_max < 1000)
+        GTEST_SKIP() << "the file size limit is below the test's already";
+    struct Restore {
+        struct rlimit l;
+        ~Restore() { setrlimit(RLIMIT_FSIZE, &l); }
+    } restore{was};
+    struct rlimit small = was;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    uint16_t h = 0, done = 0;
+    uint32_t at = 0;
+    std::string data(600, 'd');
+    ASSERT_EQ(doscreate("LIMIT.BIN", 0, &h), 0);
+    EXPECT_EQ(doswrite(h, data.data(), 600, &done), 0);
+    EXPECT_EQ(done, 600);
+    EXPECT_EQ(doswrite(h, data.data(), 600, &done), 0);
+    EXPECT_EQ(done, 400) << "up to the limit";
+    EXPECT_EQ(doswrite(h, data.data(), 1, &done), 0);
+    EXPECT_EQ(done, 0) << "at the limit";
+    EXPECT_EQ(doswrite(h, data.data(), 0, &done), 0) << "a write of nothing at the limit truncates there";
+    EXPECT_EQ(dosseek(h, 2000, 0, &at), 0);
+    EXPECT_EQ(doswrite(h, data.data(), 0, &done), 5) << "a write of nothing cannot extend past the limit";
+    EXPECT_EQ(dosclose(h), 0);
+    EXPECT_EQ(fs::file_size(dir_ / "LIMIT.BIN"), 1000u);
+}
+
+// With the process's descriptors exhausted, opening and creating answer
+// too many open files (4), wherever on the way a descriptor was wanted.
+TEST_F(Services, DescriptorsExhaustedAreTooManyOpenFiles) {
+    uint16_t h = 0;
+    ASSERT_EQ(doscreate("F.TXT", 0, &h), 0);  // the folder is open from now on
+    ASSERT_EQ(dosclose(h), 0);
+    struct rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+    std::vector<int> taken;
+    struct Restore {
+        struct rlimit l;
+        std::vector<int> &fds;
+        ~Restore() {
+            for (int fd : fds)
+                close(fd);
+            setrlimit(RLIMIT_NOFILE, &l);
+        }
+    } restore{was, taken};
+    struct rlimit few = was;
+    few.rlim_cur = std::min<rlim_t>(was.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    for (;;) {
+        int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            break;
+        taken.push_back(fd);
+    }
+    ASSERT_EQ(errno, EMFILE);
+    EXPECT_EQ(dosopen("F.TXT", 0, &h), 4) << "none left";
+    EXPECT_EQ(doscreate("G.TXT", 0, &h), 4);
+    EXPECT_EQ(dosopen("SUB\\F.TXT", 0, &h), 4);
+    close(taken.back());
+    taken.pop_back();
+    EXPECT_EQ(dosopen("F.TXT", 0, &h), 4) << "one left, taken by the folder's look-up";
+    EXPECT_EQ(doscreate("G.TXT", 0, &h), 4);
+    EXPECT_FALSE(fs::exists(dir_ / "G.TXT"));
 }
 
 // INT 0x21 through int86(): the file calls with DS:DX, carry and the
