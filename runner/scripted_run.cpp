@@ -12,7 +12,7 @@ using hostio::message;
 
 int ScriptedRun::run(ProgramEntry entry) {
     sim::Machine &machine = sim::pc();
-    machine.before_mode_set = [this] { keep(sim::scanout(sim::pc().vga)); };
+    machine.before_mode_set = [this, &machine] { keep(machine.beam.picture_now(machine.clock.ns)); };
     // every refresh the picture, when it may have changed since the last look
     MonitorRefresh &refresh = refresh_.emplace(machine, [this](const sim::Frame &f) { refreshed(f); });
     refresh.after_look = [this] { host_.refreshed(shown_ ? &last_ : nullptr); };
@@ -26,15 +26,14 @@ int ScriptedRun::run(ProgramEntry entry) {
         if (e.action == Action::Snapshot && std::find(taken_.begin(), taken_.end(), e.name) == taken_.end())
             message(o_.name, "snapshot %s (line %d) not taken: the program ended at %.2f s", e.name.c_str(), e.line,
                     static_cast<double>(machine.clock.ns) / 1e9);
-    keep(sim::scanout(machine.vga));
+    keep(machine.beam.picture_now(machine.clock.ns));
     bool written = host_.finish(shown_ ? &last_ : nullptr);
     return written || status ? status : EXIT_RUNNER;
 }
 
-// The picture as the program left it, whole: just before a mode set,
-// and at the end, the frame the monitor would complete next were the
-// adapter left as it is (its last picture, which a frame under way
-// when the mode changes or the run ends has not shown whole).
+// The picture as the program left it, whole (Beam::picture_now): just
+// before a mode set and at the end, the frame under way then not having
+// shown it whole.
 void ScriptedRun::keep(const sim::Frame &f) {
     take(f, 0, f.height);
     kept_scan_ = 0;

@@ -297,7 +297,7 @@ void Beam::complete() {
     if (!one_palette) {
         // the frame before may have been of one palette: every row anew
         std::vector<uint8_t> before = shown_.index;
-        flatten();
+        flatten(pixels_, shown_);
         first = 0, last = before == shown_.index ? 0 : height;
         shown_flat_ = true;
     } else {
@@ -357,7 +357,7 @@ void Beam::compact_palettes() {
 // index kept where the most used palette gives it its colour, else an
 // index no pixel needs for that palette's colour takes it on (the
 // nearest colour when none is left).
-void Beam::flatten() {
+void Beam::flatten(const std::vector<uint8_t> &pixels, Frame &into) {
     size_t w = static_cast<size_t>(layout_.width);
     std::vector<int> uses(palettes_.size(), 0);
     for (const Row &r : rows_)
@@ -368,7 +368,7 @@ void Beam::flatten() {
     bool fixed[256] = {};
     for (size_t y = 0; y < rows_.size(); y++) {
         const uint8_t *pal = palettes_[rows_[y].dac].data();
-        const uint8_t *p = &pixels_[y * w];
+        const uint8_t *p = &pixels[y * w];
         for (size_t x = 0; x < w; x++)
             if (same_colour(pal + 3 * p[x], table[p[x]]))
                 fixed[p[x]] = true;
@@ -395,12 +395,12 @@ void Beam::flatten() {
         }
         return best;
     };
-    shown_.index.resize(rows_.size() * w);
+    into.index.resize(rows_.size() * w);
     for (size_t y = 0; y < rows_.size(); y++) {
         uint16_t id = rows_[y].dac;
         const uint8_t *pal = palettes_[id].data();
-        const uint8_t *p = &pixels_[y * w];
-        uint8_t *out = &shown_.index[y * w];
+        const uint8_t *p = &pixels[y * w];
+        uint8_t *out = &into.index[y * w];
         for (size_t x = 0; x < w; x++) {
             const uint8_t *c = pal + 3 * p[x];
             if (same_colour(c, table[p[x]]) && fixed[p[x]]) {
@@ -413,7 +413,21 @@ void Beam::flatten() {
             out[x] = static_cast<uint8_t>(m);
         }
     }
-    std::memcpy(shown_.rgb, table, sizeof table);
+    std::memcpy(into.rgb, table, sizeof table);
+}
+
+Frame Beam::picture_now(uint64_t ns) {
+    catch_up(ns);
+    Frame f = scanout(v_);
+    if (layout_.kind != Kind::Pixels || f.width != layout_.width || f.height != static_cast<int>(rows_.size()) ||
+        !f.in_sync)
+        return f;
+    bool now = true;
+    for (const Row &r : rows_)
+        now = now && std::memcmp(palettes_[r.dac].data(), f.rgb, sizeof f.rgb) == 0;
+    if (!now)
+        flatten(f.index, f);
+    return f;
 }
 
 // Frames completed in (from_ns, to_ns] while nothing changes: counted.

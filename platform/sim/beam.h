@@ -58,6 +58,11 @@ class Beam {
     uint64_t changes() const { return changes_; }
     int first_changed() const { return first_changed_; }
     int last_changed() const { return last_changed_; }
+    // The picture as the program leaves it, at ns (a mode set, the end of
+    // a run): every row as the planes and registers give it now, in the
+    // colours the beam last drew it with, so that a palette changed row by
+    // row shows as the frames showed it.
+    Frame picture_now(uint64_t ns);
     // Rows fetched from the planes so far.
     uint64_t fetches() const { return fetches_; }
     // When the next frame completes after ns, at the timing the beam was
@@ -125,7 +130,7 @@ class Beam {
     void complete();
     void torn_before(int y);
     void compact_palettes();
-    void flatten();
+    void flatten(const std::vector<uint8_t> &pixels, Frame &into);
     Layout layout_now() const;
     uint64_t line_start_dot(uint64_t frame, uint32_t line) const {
         return frame * t_.frame_dots() + static_cast<uint64_t>(line) * t_.line_dots();

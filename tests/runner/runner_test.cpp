@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1191,3 +1192,30 @@ TEST(Messages, TheOutputFolderAsADanglingLink) {
 }
 
 } // namespace
+
+// A program that draws into the page it shows without waiting (drawtest
+// fills it anew without end) is told once, at the end, how many frames
+// showed the page being drawn, the first's time and row; --strict neither
+// stops on it nor changes the status, and the trace marks each such frame.
+// The scroller, which draws the page it does not show and flips at the
+// retrace, is told nothing.
+TEST(Runner, FramesShowingThePageBeingDrawnAreNamedOnce) {
+    const std::regex said("drawtest: tearing: ([0-9]+) frames showed the page being drawn; the first at "
+                          "[0-9]+\\.[0-9]{3} s, row [0-9]+\n");
+    for (const char *args : {"", "--strict"}) {
+        SCOPED_TRACE(args);
+        fs::path trace = scratch(std::string("tearing-trace") + args) / "trace.txt";
+        Outcome r = headless(MODEX_DRAWTEST, std::string("tearing") + args, "1 press left\n",
+                             std::string(args) + " --trace-only video --trace '" + trace.string() + "'");
+        EXPECT_EQ(r.status, 3) << r.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.err, m, said)) << r.err;
+        EXPECT_EQ(r.err.find("tearing:"), r.err.rfind("tearing:")) << "said once";
+        std::istringstream lines(slurp(trace));
+        long marks = 0;
+        for (std::string line; std::getline(lines, line);)
+            marks += line.find("\tframe\t-\t-\ttorn: row ") != std::string::npos;
+        EXPECT_EQ(marks, std::stol(m[1].str()));
+        EXPECT_GT(marks, 10);
+    }
+}

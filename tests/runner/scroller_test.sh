@@ -2,8 +2,9 @@
 # The scroller example on both machines. On the virtual PC, headless with
 # a left click at 5 s: it must end with status 0 before its half minute,
 # the landscape must have moved between the snapshots at 2 s and 3 s while
-# the split-screen status line stayed where it is, and the GIF must be
-# there. In DOSBox under Xvfb: once the window shows the status line's
+# the split-screen status line stayed where it is, the GIF must be there,
+# and no frame may have shown a page being drawn (it draws the page it
+# does not show and flips at the retrace). In DOSBox under Xvfb: once the window shows the status line's
 # colours in the split rows (within 30 s), a click, which must end it with
 # status 0.
 #
@@ -31,6 +32,7 @@ host)
     status=$?
   cat "$work/stderr"
   [ $status -eq 0 ] || { echo "FAIL: exit status $status"; exit 1; }
+  if grep -q 'tearing:' "$work/stderr"; then echo "FAIL: frames showed a page being drawn"; exit 1; fi
   for f in two.png three.png scroller.gif; do
     [ -s "$work/out/$f" ] || { echo "FAIL: no $f"; exit 1; }
   done
