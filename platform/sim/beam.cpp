@@ -21,6 +21,25 @@ void memory_range(const Crtc &t, uint16_t counter, uint32_t clocks, uint32_t &lo
 
 bool same_colour(const uint8_t *a, const uint8_t *b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
+// Whether n pixels show other colours in b through palette pb than in a
+// through pa; one palette: only where the indices differ, eight at a time.
+bool colours_differ(const uint8_t *a, const uint8_t *pa, const uint8_t *b, const uint8_t *pb, int n, bool one) {
+    for (int x = 0; x < n; x += 8) {
+        int m = n - x < 8 ? n - x : 8;
+        if (one && m == 8) {
+            uint64_t u, v;
+            std::memcpy(&u, a + x, 8);
+            std::memcpy(&v, b + x, 8);
+            if (u == v)
+                continue;
+        }
+        for (int k = x; k < x + m; k++)
+            if (!same_colour(pa + 3 * a[k], pb + 3 * b[k]))
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Beam::Beam(Vga &vga) : v_(vga) {
@@ -48,7 +67,7 @@ void Beam::take_registers() {
     registers_written_ = false;
     Registers r;
     r.misc = v_.misc, r.ac_index = v_.ac_index & 0x20, r.dac_mask = v_.dac_mask;
-    std::memcpy(r.seq, v_.seq, sizeof r.seq);
+    r.reset = v_.seq[SEQ_RESET], r.clocking = v_.seq[SEQ_CLOCKING_MODE];
     std::memcpy(r.crtc, v_.crtc, sizeof r.crtc);
     std::memcpy(r.ac, v_.ac, sizeof r.ac);
     bool dac_changed = std::memcmp(v_.dac, dac_, sizeof dac_) != 0;
@@ -57,7 +76,7 @@ void Beam::take_registers() {
     taken_ = true;
     registers_ = r;
     t_ = crtc_timing(v_);
-    unsettle();
+    unsettle(false);
     FetchKey k;
     std::memcpy(k.ac, v_.ac, sizeof k.ac);
     k.dac_mask = v_.dac_mask, k.underline = v_.crtc[CRTC_UNDERLINE], k.mode_control = v_.crtc[CRTC_MODE_CONTROL];
@@ -91,11 +110,14 @@ void Beam::take_registers() {
 // The monitor loses the frame under way and locks on at the next.
 void Beam::resync() {
     settled_ = false;
+    sparse_ = false;
+    indexed_ = false;
     size_t height = layout_.kind == Kind::Pixels ? static_cast<size_t>(layout_.height) : 0;
     rows_.assign(height, Row{});
     pixels_.assign(height * static_cast<size_t>(layout_.width), 0);
     fetched_.resize((t_.h_display + 1) * 8);
     fresh_.resize(static_cast<size_t>(layout_.width));
+    stale_.assign((height + 63) / 64, 0);
     changed_low_ = 0, changed_high_ = static_cast<int>(height);
     frame_no_ = dots_at(t_, pos_ns_) / t_.frame_dots() + 1;
     line_ = 0;
@@ -104,11 +126,13 @@ void Beam::resync() {
     settle_frame_ = frame_no_;
 }
 
-// Something shown changed at pos_ns_: the beam draws line by line from
-// where it is until a whole frame has been drawn since.
-void Beam::unsettle() {
+// Something shown changed at pos_ns_: the beam draws from where it is
+// until every row shows it, the rows writes reached if they alone changed
+// something (a whole frame of lines since the last change else).
+void Beam::unsettle(bool writes_only) {
     if (settled_) {
         settled_ = false;
+        sparse_ = writes_only && layout_.kind == Kind::Pixels;
         uint64_t d = dots_at(t_, pos_ns_);
         uint64_t f = d / t_.frame_dots();
         uint32_t l = static_cast<uint32_t>(d % t_.frame_dots() / t_.line_dots());  // the last line begun
@@ -120,45 +144,113 @@ void Beam::unsettle() {
             frame_no_ = f;
             begin_frame();
             // the lines begun: drawn as they were, the address counter on
+            if (sparse_)
+                line_ = l + 1;
             for (; line_ <= l; line_++)
                 if (line_ < layout_.lines)
                     walk_line(line_);
         }
+    } else if (sparse_ && !writes_only) {
+        to_full();
     }
     settle_frame_ = std::max(settle_frame_, drawing_ && line_ > 0 ? frame_no_ + 1 : frame_no_);
 }
 
-void Beam::take_writes() {
-    if (v_.span_low > v_.span_high)
+// From drawing the rows writes reached to drawing every line: the address
+// counter walked to where the beam is.
+void Beam::to_full() {
+    sparse_ = false;
+    std::fill(stale_.begin(), stale_.end(), 0);
+    if (!drawing_)
         return;
-    uint32_t low = v_.span_low, high = v_.span_high;
-    v_.span_low = 0xFFFFFFFF, v_.span_high = 0;
-    unsettle();
+    uint32_t l = line_;
+    begin_frame();
+    for (; line_ < l; line_++)
+        if (line_ < layout_.lines)
+            walk_line(line_);
+}
+
+// The fetched rows by their plane offsets.
+void Beam::index_rows() {
+    order_.clear(), wide_.clear(), lows_.clear();
+    longest_ = 0;
+    for (size_t y = 0; y < rows_.size(); y++) {
+        const Row &r = rows_[y];
+        if (r.mode != RowMode::Fetched && r.mode != RowMode::Stale)
+            continue;
+        if (r.high - r.low >= 4096)
+            wide_.push_back(static_cast<uint16_t>(y));
+        else
+            order_.push_back(static_cast<uint16_t>(y)), longest_ = std::max(longest_, r.high - r.low + 1);
+    }
+    std::sort(order_.begin(), order_.end(), [&](uint16_t a, uint16_t b) { return rows_[a].low < rows_[b].low; });
+    for (uint16_t y : order_)
+        lows_.push_back(rows_[y].low);
+    indexed_ = true;
+}
+
+void Beam::take_writes() {
+    if (v_.span_count == 0)
+        return;
+    int spans = v_.span_count;
+    uint32_t lows[Vga::spans], highs[Vga::spans];
+    for (int i = 0; i < spans; i++)
+        lows[i] = v_.span_low[i], highs[i] = v_.span_high[i];
+    v_.span_count = 0;
+    unsettle(true);
     if (layout_.kind != Kind::Pixels)
         return;
+    auto reached = [&](uint32_t a, uint32_t b) {
+        for (int i = 0; i < spans; i++)
+            if (a <= highs[i] && lows[i] <= b)
+                return true;
+        return false;
+    };
     // the frame under way shows its rows: a row written now is one the
     // beam has passed or one it is still to reach
     bool displaying = drawing_ && line_ > 0 && line_ < layout_.lines;
-    for (Row &r : rows_) {
-        bool fetched = r.mode == RowMode::Fetched;
-        if (fetched && r.low <= high && low <= r.high)
+    auto written = [&](size_t y) {
+        Row &r = rows_[y];
+        bool fetched = r.mode == RowMode::Fetched || r.mode == RowMode::Stale;
+        bool hit = fetched && reached(r.low, r.high);
+        if (hit) {
             r.mode = RowMode::Stale;
+            if (sparse_)
+                stale_[y / 64] |= 1ull << (y % 64);
+        }
         if (!displaying)
-            continue;
-        if (!(r.drawn && fetched ? r.low <= high && low <= r.high : r.planned_low <= high && low <= r.planned_high))
-            continue;
-        if (r.drawn)
+            return;
+        bool was_drawn = drawn(y);
+        if (sparse_ || (was_drawn && fetched) ? !hit : !reached(r.planned_low, r.planned_high))
+            return;
+        if (was_drawn)
             r.behind_in = frame_no_ + 1;
         else
-            r.ahead = true;
+            r.ahead_mark = frame_no_ + 1;
+    };
+    if (!sparse_) {
+        for (size_t y = 0; y < rows_.size(); y++)
+            written(y);
+        return;
     }
+    if (!indexed_)
+        index_rows();
+    for (int i = 0; i < spans; i++) {
+        uint32_t low = lows[i], high = highs[i];
+        size_t from = static_cast<size_t>(
+            std::lower_bound(lows_.begin(), lows_.end(), low >= longest_ ? low - longest_ + 1 : 0) - lows_.begin());
+        for (size_t k = from; k < lows_.size() && lows_[k] <= high; k++)
+            written(order_[k]);
+    }
+    for (uint16_t y : wide_)
+        written(y);
 }
 
 void Beam::begin_frame() {
     drawing_ = true;
     line_ = 0;
     counter_ = latched_start_, row_scan_ = 0, split_ = false;
-    if (layout_.kind != Kind::Pixels)
+    if (layout_.kind != Kind::Pixels || sparse_)
         return;
     Crtc c = t_;
     c.start = latched_start_;
@@ -170,8 +262,6 @@ void Beam::begin_frame() {
             memory_range(t_, counter, t_.h_display + 1, r.planned_low, r.planned_high);
         }
     });
-    for (Row &r : rows_)
-        r.drawn = r.ahead = false;
 }
 
 // The address counter at scan line s: it starts at the latched start
@@ -186,17 +276,32 @@ void Beam::walk_line(uint32_t s) {
         row_scan_ = 0;
         counter_ = static_cast<uint16_t>(counter_ + t_.pitch);
     }
-    if (s % layout_.repeat == 0 && s / layout_.repeat < rows_.size())
-        rows_[s / layout_.repeat].drawn = true;
 }
 
 void Beam::draw_line(uint32_t s) {
     walk_line(s);
     if (s % layout_.repeat == 0 && s / layout_.repeat < rows_.size())
-        draw_row(static_cast<int>(s / layout_.repeat), s);
+        draw_row(static_cast<int>(s / layout_.repeat), s, counter_, split_);
 }
 
-void Beam::draw_row(int y, uint32_t s) {
+// The rows writes reached whose first line is before end, each with the
+// fetch it had.
+void Beam::draw_stale(uint32_t end) {
+    uint32_t lines = std::min(end, layout_.lines);
+    size_t first = (line_ + layout_.repeat - 1) / layout_.repeat;
+    size_t last = std::min<size_t>((lines + layout_.repeat - 1) / layout_.repeat, rows_.size());
+    for (size_t w = first / 64; w < stale_.size() && w * 64 < last; w++)
+        while (uint64_t bits = stale_[w] & (~0ull << (w * 64 < first ? first - w * 64 : 0))) {
+            size_t y = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+            if (y >= last)
+                break;
+            stale_[w] &= ~(1ull << (y % 64));
+            draw_row(static_cast<int>(y), static_cast<uint32_t>(y * layout_.repeat), rows_[y].counter, rows_[y].split);
+        }
+    line_ = std::max(line_, end);
+}
+
+void Beam::draw_row(int y, uint32_t s, uint16_t counter, bool split) {
     Row &r = rows_[static_cast<size_t>(y)];
     int width = layout_.width;
     uint8_t *out = &pixels_[static_cast<size_t>(y) * static_cast<size_t>(width)];
@@ -221,38 +326,39 @@ void Beam::draw_row(int y, uint32_t s) {
         // Horizontal pixel panning, in half pixels in the 256-colour mode;
         // below the split none when the pixel panning mode says so.
         int pan = eight_bit ? (v_.ac[0x13] >> 1) & 3 : v_.ac[0x13] & 7;
-        uint8_t shift = static_cast<uint8_t>(split_ && (v_.ac[0x10] & 0x20) ? 0 : pan);
+        uint8_t shift = static_cast<uint8_t>(split && (v_.ac[0x10] & 0x20) ? 0 : pan);
         uint16_t clocks = static_cast<uint16_t>(shift ? t_.h_display + 1 : t_.h_display);
-        bool same_fetch = r.mode == RowMode::Fetched && r.counter == counter_ && r.shift == shift &&
+        bool same_fetch = r.mode == RowMode::Fetched && r.counter == counter && r.shift == shift &&
                           r.clocks == clocks && r.key == key_;
         if (!same_fetch) {
             // the same memory fetched again after writes while a frame
             // showed it: what they changed in the row's colours
-            bool check = r.mode == RowMode::Stale && r.counter == counter_ && r.shift == shift &&
-                         r.clocks == clocks && r.key == key_ && (r.ahead || r.behind_in == frame_no_);
+            bool check = r.mode == RowMode::Stale && r.counter == counter && r.shift == shift &&
+                         r.clocks == clocks && r.key == key_ &&
+                         (r.ahead_mark == frame_no_ + 1 || r.behind_in == frame_no_);
             uint8_t *to = check ? fresh_.data() : out;
             uint8_t *into = shift ? fetched_.data() : to;
-            fetch_clocks(v_, t_, eight_bit, counter_, clocks, into);
+            fetch_clocks(v_, t_, eight_bit, counter, clocks, into);
             if (shift)
                 std::memcpy(to, fetched_.data() + shift, static_cast<size_t>(width));
             if (eight_bit && !identity_)
                 for (int x = 0; x < width; x++)
                     to[x] = colour_[to[x]];
             if (check) {
-                const uint8_t *was = palettes_[r.dac].data(), *now = palettes_[dac].data();
-                bool differs = false;
-                for (int x = 0; x < width && !differs; x++)
-                    differs = !same_colour(was + 3 * out[x], now + 3 * to[x]);
+                bool differs = colours_differ(out, palettes_[r.dac].data(), to, palettes_[dac].data(), width,
+                                              r.dac == dac);
                 std::memcpy(out, to, static_cast<size_t>(width));
                 if (differs && r.behind_in == frame_no_ && r.ahead_in == frame_no_)
                     torn_before(y);
-                if (differs && r.ahead)
+                if (differs && r.ahead_mark == frame_no_ + 1)
                     r.ahead_in = frame_no_ + 1;
             }
             fetches_++;
+            if (r.counter != counter || r.clocks != clocks || r.mode != RowMode::Stale)
+                indexed_ = false;
             r.mode = RowMode::Fetched;
-            r.counter = counter_, r.shift = shift, r.clocks = clocks, r.key = key_;
-            memory_range(t_, counter_, clocks, r.low, r.high);
+            r.counter = counter, r.shift = shift, r.clocks = clocks, r.key = key_, r.split = split;
+            memory_range(t_, counter, clocks, r.low, r.high);
             changed = true;
         }
     }
@@ -285,8 +391,9 @@ void Beam::complete() {
         return;
     }
     bool one_palette = true;
-    for (const Row &r : rows_)
-        one_palette = one_palette && r.dac == rows_[0].dac;
+    if (!sparse_)
+        for (const Row &r : rows_)
+            one_palette = one_palette && r.dac == rows_[0].dac;
     bool resized = shown_.width != layout_.width || shown_.height != height || !shown_.in_sync;
     shown_.width = layout_.width, shown_.height = height;
     shown_.scan_lines = static_cast<int>(layout_.lines), shown_.monitor_lines = layout_.monitor_lines;
@@ -318,7 +425,17 @@ void Beam::complete() {
         first_changed_ = first, last_changed_ = last;
     }
     changed_low_ = height, changed_high_ = 0;
-    compact_palettes();
+    if (sparse_) {
+        // settled once no row the writes reached is left to draw again
+        bool left = false;
+        for (uint64_t w : stale_)
+            left = left || w;
+        settled_ = !left;
+        sparse_ = left;
+        return;
+    }
+    if (palettes_.size() > 2)
+        compact_palettes();
     if (frame_no_ >= settle_frame_)
         settled_ = true;
 }
@@ -463,6 +580,8 @@ void Beam::advance(uint64_t ns) {
         uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(begun + 1, layout_.complete_line));
         if (layout_.kind != Kind::Pixels)
             line_ = std::max(line_, end);
+        else if (sparse_)
+            draw_stale(end);
         for (; line_ < end; line_++)
             if (line_ < layout_.lines)
                 draw_line(line_);

@@ -106,15 +106,17 @@ class Beam {
         uint16_t planned = 0;              // the counter this frame gives it
         // the plane offsets its fetch read, and those this frame's reads
         uint32_t low = 1, high = 0, planned_low = 1, planned_high = 0;
-        bool drawn = false;                // drawn in this frame
-        bool ahead = false;                // written in this frame before the beam reached it
-        // frame + 1 of the frame in which a write before the beam reached
-        // it changed what it shows, of one in which it was written after
-        uint64_t ahead_in = 0, behind_in = 0;
+        bool split = false;                // below the split at its last fetch
+        // frame + 1 of the frame it was written in before the beam reached
+        // it, of one in which such a write changed what it shows, of one
+        // in which it was written after the beam had passed it
+        uint64_t ahead_mark = 0, ahead_in = 0, behind_in = 0;
     };
 
+    // The registers the picture is made of (not those of the CPU's way to
+    // the planes: Map Mask, Memory Mode, the Graphics Controller).
     struct Registers {
-        uint8_t misc, seq[5], crtc[25], ac[21], ac_index, dac_mask;
+        uint8_t misc, reset, clocking, crtc[25], ac[21], ac_index, dac_mask;
     };
 
     void advance(uint64_t ns);
@@ -122,11 +124,15 @@ class Beam {
     void take_registers();
     void take_writes();
     void resync();
-    void unsettle();
+    void unsettle(bool writes_only);
     void begin_frame();
     void walk_line(uint32_t s);
     void draw_line(uint32_t s);
-    void draw_row(int y, uint32_t s);
+    void draw_row(int y, uint32_t s, uint16_t counter, bool split);
+    void draw_stale(uint32_t end);
+    void to_full();
+    void index_rows();
+    bool drawn(size_t y) const { return drawing_ && y * layout_.repeat < line_; }
     void complete();
     void torn_before(int y);
     void compact_palettes();
@@ -156,6 +162,18 @@ class Beam {
     uint32_t line_ = 0;
     bool drawing_ = false;
     bool settled_ = false;         // every row is what the adapter shows: nothing to draw
+    // Unsettled by writes alone: only the rows they reached are drawn again
+    // (stale_, a bit a row), each with the fetch it had; the registers
+    // and the DAC as they were. Else every line is drawn, the address
+    // counter walking them.
+    bool sparse_ = false;
+    std::vector<uint64_t> stale_;
+    // The fetched rows in the order of their plane offsets, for a write
+    // to find the rows it reached; the rows whose fetch wraps beside them.
+    std::vector<uint16_t> order_, wide_;
+    std::vector<uint32_t> lows_;
+    uint32_t longest_ = 0;
+    bool indexed_ = false;
     uint64_t settle_frame_ = 0;    // unsettled: the last frame to draw line by line
     uint64_t pos_ns_ = 0;          // the time the beam was last caught up to
     uint64_t next_ns_ = 0;

@@ -219,6 +219,24 @@ void Vga::mark_written(uint32_t offset, uint32_t count) {
         written[b / 64 % (sizeof written / sizeof written[0])] |= 1ull << (b % 64);
 }
 
+void Vga::add_span(uint32_t low, uint32_t high) {
+    int best = 0;
+    uint32_t best_gap = UINT32_MAX;
+    for (int i = 0; i < span_count; i++) {
+        uint32_t gap = low > span_high[i] ? low - span_high[i] : span_low[i] > high ? span_low[i] - high : 0;
+        if (gap < best_gap)
+            best = i, best_gap = gap;
+    }
+    if (best_gap > 128 && span_count < spans) {
+        best = span_count++;
+        span_low[best] = low, span_high[best] = high;
+    } else {
+        span_low[best] = low < span_low[best] ? low : span_low[best];
+        span_high[best] = high > span_high[best] ? high : span_high[best];
+    }
+    span_last = best;
+}
+
 void Vga::mark_all_written() {
     std::memset(written, 0xFF, sizeof written);
     span(0, 0xFFFF);

@@ -23,13 +23,22 @@ struct Vga {
     void mark_written(uint32_t offset, uint32_t count);
     void mark_all_written();
     // The same writes for the beam (beam.h), which follows them as they
-    // come: the lowest and highest plane offset they reached since it
-    // last looked (none when span_low > span_high).
-    uint32_t span_low, span_high;
+    // come: up to spans runs of plane offsets [span_low, span_high] they
+    // reached since it last looked (span_count of them), runs less than
+    // a row apart taken as one.
+    static constexpr int spans = 4;
+    uint32_t span_low[spans], span_high[spans];
+    int span_count, span_last;
     void span(uint32_t low, uint32_t high) {
-        span_low = low < span_low ? low : span_low;
-        span_high = high > span_high ? high : span_high;
+        int i = span_last;
+        if (i < span_count && low <= span_high[i] + 128 && high + 128 >= span_low[i]) {
+            span_low[i] = low < span_low[i] ? low : span_low[i];
+            span_high[i] = high > span_high[i] ? high : span_high[i];
+            return;
+        }
+        add_span(low, high);
     }
+    void add_span(uint32_t low, uint32_t high);
 
     uint8_t misc;            // Miscellaneous Output
     uint8_t seq_index;
