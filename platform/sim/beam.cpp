@@ -111,7 +111,7 @@ void Beam::take_registers() {
 void Beam::resync() {
     settled_ = false;
     sparse_ = false;
-    indexed_ = false;
+    indexed_ = index_exact_ = false;
     size_t height = layout_.kind == Kind::Pixels ? static_cast<size_t>(layout_.height) : 0;
     rows_.assign(height, Row{});
     pixels_.assign(height * static_cast<size_t>(layout_.width), 0);
@@ -170,23 +170,41 @@ void Beam::to_full() {
             walk_line(line_);
 }
 
-// The fetched rows by their plane offsets.
-void Beam::index_rows() {
-    order_.clear(), wide_.clear(), lows_.clear();
-    longest_ = 0;
-    for (size_t y = 0; y < rows_.size(); y++) {
-        const Row &r = rows_[y];
-        if (r.mode != RowMode::Fetched && r.mode != RowMode::Stale)
+// range(y, low, high) gives row y's offsets, false for a row that reads
+// none.
+template <class Range> void Beam::RangeIndex::build(size_t rows, Range range) {
+    order.clear(), wide.clear(), lows.clear();
+    longest = 0;
+    for (size_t y = 0; y < rows; y++) {
+        uint32_t low, high;
+        if (!range(y, low, high))
             continue;
-        if (r.high - r.low >= 4096)
-            wide_.push_back(static_cast<uint16_t>(y));
+        if (high - low >= 4096)
+            wide.push_back(static_cast<uint16_t>(y));
         else
-            order_.push_back(static_cast<uint16_t>(y)), longest_ = std::max(longest_, r.high - r.low + 1);
+            order.push_back(static_cast<uint16_t>(y)), longest = std::max(longest, high - low + 1);
     }
-    std::sort(order_.begin(), order_.end(), [&](uint16_t a, uint16_t b) { return rows_[a].low < rows_[b].low; });
-    for (uint16_t y : order_)
-        lows_.push_back(rows_[y].low);
-    indexed_ = true;
+    std::vector<std::pair<uint32_t, uint16_t>> by;
+    by.reserve(order.size());
+    for (uint16_t y : order) {
+        uint32_t low, high;
+        range(y, low, high);
+        by.emplace_back(low, y);
+    }
+    std::sort(by.begin(), by.end());
+    for (size_t i = 0; i < by.size(); i++)
+        order[i] = by[i].second, lows.push_back(by[i].first);
+}
+
+// f(y) for each row that may read an offset in [low, high] (the caller
+// tells exactly).
+template <class F> void Beam::RangeIndex::each(uint32_t low, uint32_t high, F f) const {
+    size_t from = static_cast<size_t>(
+        std::lower_bound(lows.begin(), lows.end(), low >= longest ? low - longest + 1 : 0) - lows.begin());
+    for (size_t k = from; k < lows.size() && lows[k] <= high; k++)
+        f(order[k]);
+    for (uint16_t y : wide)
+        f(y);
 }
 
 void Beam::take_writes() {
@@ -200,50 +218,57 @@ void Beam::take_writes() {
     unsettle(true);
     if (layout_.kind != Kind::Pixels)
         return;
-    auto reached = [&](uint32_t a, uint32_t b) {
-        for (int i = 0; i < spans; i++)
-            if (a <= highs[i] && lows[i] <= b)
-                return true;
-        return false;
-    };
+    if (sparse_ && !indexed_)
+        index_fetched();
     // the frame under way shows its rows: a row written now is one the
-    // beam has passed or one it is still to reach
+    // beam has passed or one it is still to reach (drawing every line,
+    // at the offsets the frame gives it)
     bool displaying = drawing_ && line_ > 0 && line_ < layout_.lines;
-    auto written = [&](size_t y) {
-        Row &r = rows_[y];
-        bool fetched = r.mode == RowMode::Fetched || r.mode == RowMode::Stale;
-        bool hit = fetched && reached(r.low, r.high);
-        if (hit) {
+    bool planned = displaying && !sparse_;
+    for (int i = 0; i < spans; i++) {
+        uint32_t low = lows[i], high = highs[i];
+        auto fetched = [&](size_t y) {
+            Row &r = rows_[y];
+            if ((r.mode != RowMode::Fetched && r.mode != RowMode::Stale) || r.high < low || high < r.low)
+                return;
             r.mode = RowMode::Stale;
             if (sparse_)
                 stale_[y / 64] |= 1ull << (y % 64);
+            if (displaying && drawn(y))
+                r.behind_in = frame_no_ + 1;
+            else if (displaying && sparse_)
+                r.ahead_mark = frame_no_ + 1;
+        };
+        auto ahead = [&](size_t y) {
+            Row &r = rows_[y];
+            if (!drawn(y) && r.planned_low <= high && low <= r.planned_high)
+                r.ahead_mark = frame_no_ + 1;
+        };
+        if (!sparse_ && !index_exact_) {
+            for (size_t y = 0; y < rows_.size(); y++) {
+                fetched(y);
+                if (planned)
+                    ahead(y);
+            }
+            continue;
         }
-        if (!displaying)
-            return;
-        bool was_drawn = drawn(y);
-        if (sparse_ || (was_drawn && fetched) ? !hit : !reached(r.planned_low, r.planned_high))
-            return;
-        if (was_drawn)
-            r.behind_in = frame_no_ + 1;
-        else
-            r.ahead_mark = frame_no_ + 1;
-    };
-    if (!sparse_) {
-        for (size_t y = 0; y < rows_.size(); y++)
-            written(y);
-        return;
+        fetched_rows_.each(low, high, fetched);
+        if (!sparse_)
+            planned_rows_.each(low, high, [&](size_t y) {
+                fetched(y);  // a row fetched anew in this frame
+                if (planned)
+                    ahead(y);
+            });
     }
-    if (!indexed_)
-        index_rows();
-    for (int i = 0; i < spans; i++) {
-        uint32_t low = lows[i], high = highs[i];
-        size_t from = static_cast<size_t>(
-            std::lower_bound(lows_.begin(), lows_.end(), low >= longest_ ? low - longest_ + 1 : 0) - lows_.begin());
-        for (size_t k = from; k < lows_.size() && lows_[k] <= high; k++)
-            written(order_[k]);
-    }
-    for (uint16_t y : wide_)
-        written(y);
+}
+
+void Beam::index_fetched() {
+    fetched_rows_.build(rows_.size(), [&](size_t y, uint32_t &low, uint32_t &high) {
+        const Row &r = rows_[y];
+        low = r.low, high = r.high;
+        return r.mode == RowMode::Fetched || r.mode == RowMode::Stale;
+    });
+    indexed_ = true;
 }
 
 void Beam::begin_frame() {
@@ -262,6 +287,12 @@ void Beam::begin_frame() {
             memory_range(t_, counter, t_.h_display + 1, r.planned_low, r.planned_high);
         }
     });
+    planned_rows_.build(rows_.size(), [&](size_t i, uint32_t &low, uint32_t &high) {
+        low = rows_[i].planned_low, high = rows_[i].planned_high;
+        return true;
+    });
+    index_fetched();
+    index_exact_ = true;
 }
 
 // The address counter at scan line s: it starts at the latched start
@@ -356,6 +387,10 @@ void Beam::draw_row(int y, uint32_t s, uint16_t counter, bool split) {
             fetches_++;
             if (r.counter != counter || r.clocks != clocks || r.mode != RowMode::Stale)
                 indexed_ = false;
+            uint32_t low, high;
+            memory_range(t_, counter, clocks, low, high);
+            if (low < r.planned_low || high > r.planned_high)
+                index_exact_ = false;  // not where the frame was to give it
             r.mode = RowMode::Fetched;
             r.counter = counter, r.shift = shift, r.clocks = clocks, r.key = key_, r.split = split;
             memory_range(t_, counter, clocks, r.low, r.high);
@@ -482,15 +517,23 @@ void Beam::flatten(const std::vector<uint8_t> &pixels, Frame &into) {
     uint16_t base = static_cast<uint16_t>(std::max_element(uses.begin(), uses.end()) - uses.begin());
     uint8_t table[256][3];
     std::memcpy(table, palettes_[base].data(), sizeof table);
+    // keep[id * 256 + i]: palette id gives index i the base's colour
+    std::vector<uint8_t> keep(palettes_.size() * 256, 2);
+    auto kept = [&](uint16_t id, uint8_t i) {
+        uint8_t &k = keep[id * 256u + i];
+        if (k == 2)
+            k = id == base || same_colour(palettes_[id].data() + 3 * i, table[i]);
+        return k == 1;
+    };
+    // the indices pixels keep: no other colour may take them
     bool fixed[256] = {};
     for (size_t y = 0; y < rows_.size(); y++) {
-        const uint8_t *pal = palettes_[rows_[y].dac].data();
+        uint16_t id = rows_[y].dac;
         const uint8_t *p = &pixels[y * w];
         for (size_t x = 0; x < w; x++)
-            if (same_colour(pal + 3 * p[x], table[p[x]]))
+            if (id == base || kept(id, p[x]))
                 fixed[p[x]] = true;
     }
-    remap_.assign(palettes_.size() * 256, -1);
     auto place = [&](const uint8_t *c) {
         for (int j = 0; j < 256; j++)
             if (fixed[j] && same_colour(table[j], c))
@@ -512,21 +555,21 @@ void Beam::flatten(const std::vector<uint8_t> &pixels, Frame &into) {
         }
         return best;
     };
+    remap_.assign(palettes_.size() * 256, -1);
     into.index.resize(rows_.size() * w);
     for (size_t y = 0; y < rows_.size(); y++) {
         uint16_t id = rows_[y].dac;
-        const uint8_t *pal = palettes_[id].data();
         const uint8_t *p = &pixels[y * w];
         uint8_t *out = &into.index[y * w];
+        if (id == base) {
+            if (out != p)
+                std::memcpy(out, p, w);
+            continue;
+        }
         for (size_t x = 0; x < w; x++) {
-            const uint8_t *c = pal + 3 * p[x];
-            if (same_colour(c, table[p[x]]) && fixed[p[x]]) {
-                out[x] = p[x];
-                continue;
-            }
             int16_t &m = remap_[id * 256u + p[x]];
             if (m < 0)
-                m = static_cast<int16_t>(place(c));
+                m = static_cast<int16_t>(kept(id, p[x]) ? p[x] : place(palettes_[id].data() + 3 * p[x]));
             out[x] = static_cast<uint8_t>(m);
         }
     }

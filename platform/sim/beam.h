@@ -131,7 +131,6 @@ class Beam {
     void draw_row(int y, uint32_t s, uint16_t counter, bool split);
     void draw_stale(uint32_t end);
     void to_full();
-    void index_rows();
     bool drawn(size_t y) const { return drawing_ && y * layout_.repeat < line_; }
     void complete();
     void torn_before(int y);
@@ -168,12 +167,25 @@ class Beam {
     // counter walking them.
     bool sparse_ = false;
     std::vector<uint64_t> stale_;
-    // The fetched rows in the order of their plane offsets, for a write
-    // to find the rows it reached; the rows whose fetch wraps beside them.
-    std::vector<uint16_t> order_, wide_;
-    std::vector<uint32_t> lows_;
-    uint32_t longest_ = 0;
+    // Rows in the order of the plane offsets they read, for a write to
+    // find the rows it reached: the rows whose reads wrap beside them.
+    struct RangeIndex {
+        std::vector<uint16_t> order, wide;
+        std::vector<uint32_t> lows;
+        uint32_t longest = 0;
+        template <class Range> void build(size_t rows, Range range);
+        template <class F> void each(uint32_t low, uint32_t high, F f) const;
+    };
+    // By the offsets their fetches read when the frame under way began
+    // (or, unsettled by writes alone, as they are: indexed_ while it is of
+    // the rows as they are), and by those the frame gives them: a row
+    // fetched anew in the frame reads within the latter (index_exact_),
+    // unless a register changed during the frame.
+    RangeIndex fetched_rows_;
+    RangeIndex planned_rows_;
     bool indexed_ = false;
+    bool index_exact_ = false;
+    void index_fetched();
     uint64_t settle_frame_ = 0;    // unsettled: the last frame to draw line by line
     uint64_t pos_ns_ = 0;          // the time the beam was last caught up to
     uint64_t next_ns_ = 0;
