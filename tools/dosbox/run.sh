@@ -12,9 +12,9 @@
 #                    is there already (--dir "$(dirname PROGRAM)" runs it in
 #                    its own folder), and whatever the program writes stays
 #   --stdout NAME    standard output to C:\NAME (PROGRAM > NAME); binary
-#                    data passes unchanged. Without it, and without a
-#                    window, the program's standard output is printed here
-#                    at its end, byte for byte (in a window it shows there)
+#                    data passes unchanged. Without it the program's
+#                    standard output is printed here at its end, byte for
+#                    byte (with --display or --linger it shows in the window)
 #   --sound FILE     the PC speaker's sound to FILE (WAV, 16-bit stereo at
 #                    22,050 Hz, silences included), by DOSBox's capture of
 #                    its mixer: the program starts once the capture runs
@@ -129,13 +129,14 @@ touch "$stamp"
 # DOSBox's shell can only compare ERRORLEVEL with constants. With --sound
 # it says so in RUNWAIT.TXT and waits for a key, which comes once the
 # capture runs. Without
-# --stdout and a window the output goes to RUNOUT.TXT, printed at the end.
+# --stdout the output goes to RUNOUT.TXT, printed at the end, but for a
+# window that someone watches or a prompt kept for a screenshot.
 {
   printf '@echo off\r\n'
   [ -z "$sound" ] || printf 'echo waiting> RUNWAIT.TXT\r\npause > NUL\r\n'
   if [ -n "$stdout" ]; then
     printf '%s %s > %s\r\n' "$name" "$*" "$stdout"
-  elif [ $x11 -eq 0 ]; then
+  elif [ $own_display -eq 0 ] && [ $linger -eq 0 ]; then
     printf '%s %s > RUNOUT.TXT\r\n' "$name" "$*"
   else
     printf '%s %s\r\n' "$name" "$*"
