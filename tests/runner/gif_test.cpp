@@ -2,9 +2,11 @@
 // data sub-blocks, byte for byte, for images of runs, of noise, of every
 // depth, of sizes around each change of the code width, and big enough to
 // fill the table many times over. The writer told which rows stayed the
-// same writes the file it writes when it finds them itself.
+// same writes the file it writes when it finds them itself. The demo's
+// GIF: its delays and colour tables.
 #include "hostio/gif.h"
 #include "hostio/gif_lzw.h"
+#include "tests/runner/runs.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -174,6 +176,40 @@ TEST(GifWriter, RowsKnownTheSameWriteTheSameFile) {
     EXPECT_TRUE(found == told);
     EXPECT_TRUE(latest.index == frames.back().index && latest_hinted.index == frames.back().index);
     EXPECT_EQ(std::memcmp(latest_hinted.rgb, frames.back().rgb, sizeof latest.rgb), 0);
+}
+
+using runs::Gif;
+using runs::Outcome;
+using runs::demo;
+using runs::read_gif;
+using runs::read_png;
+using runs::run_cs;
+
+// The GIF's delays add up to the run's virtual time, also with a frame of
+// 2,000 virtual seconds (longer than a delay can say); one global colour
+// table, a frame's own only where the palette differs from it (the
+// fade's steps), none for the cursor's moves; its frames drawn one over
+// the other, transparent pixels and all, end on the final picture.
+TEST(Gif, DelaysAddUpAndPalettesAreNotRepeated) {
+    Outcome r = demo("long frame", "4.2 move 60 60\n2000 press right\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Gif g = read_gif(r.dir / "demo.gif");
+    EXPECT_EQ(g.cs, run_cs(r.err)) << r.err;
+    EXPECT_TRUE(g.last == read_png(r.dir / "final.png")) << "the GIF ends on the last frame";
+    EXPECT_GE(run_cs(r.err), 200000u);
+    EXPECT_TRUE(g.global);
+    EXPECT_EQ(g.local_same, 0);
+    EXPECT_GE(g.local_maps, 64) << "the fade changes the palette 64 times";
+    // each change in up to two frames: the one the beam passed it in, drawn
+    // with both palettes, and the next
+    EXPECT_LE(g.local_maps, 2 * 64 + 16);
+    Outcome d = demo("default gif", nullptr);
+    ASSERT_EQ(d.status, 0) << d.err;
+    Gif dg = read_gif(d.dir / "demo.gif");
+    EXPECT_EQ(dg.cs, run_cs(d.err)) << d.err;
+    EXPECT_EQ(dg.local_same, 0);
+    EXPECT_TRUE(dg.last == read_png(d.dir / "final.png")) << "the GIF ends on the last frame";
+    EXPECT_LT(dg.bytes, 100000) << "no palette in every frame";
 }
 
 } // namespace

@@ -47,7 +47,8 @@ TEST(Output, VersionNamesTheProgramAndTheProject) {
 
 // What cannot be written to standard output, the runner's own text or the
 // program's bytes, is named and ends the run with status 125; a run that
-// failed already keeps its status.
+// failed already keeps its status; a run that writes nothing there does
+// not notice.
 TEST(Output, StandardOutputThatCannotBeWritten) {
     const struct {
         const char *name;
@@ -57,12 +58,16 @@ TEST(Output, StandardOutputThatCannotBeWritten) {
         {"help", MODEX_DEMO " --help", 125},
         {"version", MODEX_DEMO " --version", 125},
         {"program", MODEX_HELLO " --headless --out out", 125},  // hello prints a line
+        {"hello, its words in the default folder", MODEX_HELLO " --headless", 125},
+        {"the demo without a mouse, its words", MODEX_DEMO " --headless --no-mouse", 125},
         {"timeout", MODEX_DRAWTEST " --headless --out out --timeout 2", 124},
+        {"nothing written", MODEX_DEMO " --headless", 0},
     };
     for (const auto &c : cases) {
         Ran r = run(c.name, c.command, "/dev/full");
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
-        EXPECT_NE(r.err.find(": cannot write standard output: No space left on device\n"), std::string::npos)
+        EXPECT_EQ(r.err.find(": cannot write standard output: No space left on device\n") != std::string::npos,
+                  c.status != 0)
             << c.name << ": " << r.err;
     }
 }
