@@ -103,8 +103,7 @@ void LiveRun::take_input() {
     // due now: by time, since a polling loop may make no accesses
     int16_t x = static_cast<int16_t>(p.x), y = static_cast<int16_t>(p.y);
     uint16_t buttons = p.buttons;
-    machine.interrupt_at(machine.clock.ns,
-                         [&machine, x, y, buttons] { sim::mouse_move_to(machine, x, y, buttons); });
+    machine.interrupt_at(machine.clock.ns, [&machine, x, y, buttons] { sim::mouse_move_to(machine, x, y, buttons); });
     // the handler's answer to the host before the next refresh
     MonitorRefresh *refresh = &*refresh_;
     machine.at_time(machine.clock.ns + answer_ns, [refresh] { refresh->look(); });

@@ -105,7 +105,7 @@ class LiveRun {
     std::chrono::steady_clock::time_point start_;
     std::optional<MonitorRefresh> refresh_;  // the run's, from its start on
     PointerQueue pointer_;
-    std::set<uint16_t> held_;  // keys down, which come up when the host loses the focus
+    std::set<uint16_t> held_;     // keys down, which come up when the host loses the focus
     hostio::SpeakerSound sound_;  // the speaker's samples handed to the host
 };
 

@@ -75,10 +75,10 @@ class ScriptedRun {
     inspect::TraceWriter *trace_;
     ScriptedHost &host_;
     std::optional<MonitorRefresh> refresh_;  // the run's, from its start on
-    sim::Frame last_;          // the last planar frame shown
-    bool shown_ = false;       // one was
-    uint64_t kept_scan_ = 0;   // the beam's change whose frame last_ is, 0 if none or another's
-    std::vector<std::string> taken_;  // the snapshots taken
+    sim::Frame last_;                        // the last planar frame shown
+    bool shown_ = false;                     // one was
+    uint64_t kept_scan_ = 0;                 // the beam's change whose frame last_ is, 0 if none or another's
+    std::vector<std::string> taken_;         // the snapshots taken
 };
 
 } // namespace runner

@@ -25,11 +25,11 @@ fs::path scratch(const std::string &name) { return test::scratch("modex-trace-ou
 TEST(Trace, EachKindOfOutput) {
     struct Case {
         const char *name;
-        const char *setup;   // shell commands in the work folder before the run
-        const char *trace;   // --trace's value
-        const char *run;     // the command's wrapping: %s is the command
+        const char *setup;  // shell commands in the work folder before the run
+        const char *trace;  // --trace's value
+        const char *run;    // the command's wrapping: %s is the command
         int status;
-        const char *check;   // shell test after the run, true when right
+        const char *check;  // shell test after the run, true when right
     } cases[] = {
         {"a new name", "", "t", "%s", 0, "test -f t && grep -q '\tint\t' t && ! ls *.part"},
         {"a regular file", "echo old > t; ln t t.hard", "t", "%s", 0,
@@ -55,8 +55,9 @@ TEST(Trace, EachKindOfOutput) {
                           c.trace + " 2>stderr";
         std::snprintf(command, sizeof command, c.run, run.c_str());
         std::ofstream(work / "run.sh") << "cd '" << work.string() << "'\n"
-                                       << c.setup << "\n" << command << "\necho $? > status\n" << c.check
-                                       << " >/dev/null 2>&1 && echo right > checked\n";
+                                       << c.setup << "\n"
+                                       << command << "\necho $? > status\n"
+                                       << c.check << " >/dev/null 2>&1 && echo right > checked\n";
         std::system(("bash '" + (work / "run.sh").string() + "'").c_str());
         EXPECT_EQ(slurp(work / "status"), std::to_string(c.status) + "\n") << slurp(work / "stderr");
         EXPECT_EQ(slurp(work / "checked"), "right\n") << c.check << "\n" << slurp(work / "stderr");

@@ -178,9 +178,9 @@ TEST(GifWriter, RowsKnownTheSameWriteTheSameFile) {
     EXPECT_EQ(std::memcmp(latest_hinted.rgb, frames.back().rgb, sizeof latest.rgb), 0);
 }
 
+using runs::demo;
 using runs::Gif;
 using runs::Outcome;
-using runs::demo;
 using runs::read_gif;
 using runs::read_png;
 using runs::run_cs;

@@ -110,8 +110,7 @@ TEST(OwnPrograms, FilesGoToTheRunsFolder) {
         r = headless(MODEX_FILEKEEP, std::string("files-dir-") + c.what, nullptr,
                      "--timeout 1 --dir '" + c.dir.string() + "'");
         EXPECT_EQ(r.status, 125) << r.err;
-        EXPECT_NE(r.err.find("the folder for the program's files, " + c.dir.string() + ", cannot be used: " +
-                             c.says),
+        EXPECT_NE(r.err.find("the folder for the program's files, " + c.dir.string() + ", cannot be used: " + c.says),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

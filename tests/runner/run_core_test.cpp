@@ -52,7 +52,7 @@ class RecordingHost final : public runner::LiveHost {
   public:
     std::vector<std::vector<PointerChange>> pointer;  // by refresh
     std::vector<std::vector<KeyChange>> keys;         // by refresh
-    int close_at = 1 << 30;                            // the refresh the host is closed at
+    int close_at = 1 << 30;                           // the refresh the host is closed at
 
     std::vector<MouseState> mouse;  // at each refresh, before its look
     std::vector<bool> shift;
@@ -112,14 +112,16 @@ std::vector<MouseState> changes(const std::vector<MouseState> &states) {
 TEST(LiveRun, PointerChangesAreMergedAndDeliveredOneARefresh) {
     RecordingHost host;
     // from the third refresh on, once the program has reset the driver
-    host.pointer = {{}, {}, {
-        {10, 10, 0, true},
-        {20, 20, 0, true},                    // replaces the move before it
-        {20, 20, sim::MOUSE_LEFT, false},     // the press
-        {30, 30, sim::MOUSE_LEFT, true},      // a drag
-        {30, 30, 0, false},                   // the release
-        {40, 40, 0, true},
-    }};
+    host.pointer = {{},
+                    {},
+                    {
+                        {10, 10, 0, true},
+                        {20, 20, 0, true},                 // replaces the move before it
+                        {20, 20, sim::MOUSE_LEFT, false},  // the press
+                        {30, 30, sim::MOUSE_LEFT, true},   // a drag
+                        {30, 30, 0, false},                // the release
+                        {40, 40, 0, true},
+                    }};
     host.close_at = 14;
     EXPECT_EQ(live_run(host), runner::EXIT_CLOSED);
     std::vector<MouseState> want = {
@@ -215,7 +217,8 @@ TEST(ScriptedRun, NoPlanarFrameNoPicture) {
     EXPECT_EQ(runner::ScriptedRun(o, script, nullptr, files).run([] {
         delay(100);
         return 0;
-    }), 0);
+    }),
+              0);
     EXPECT_EQ(files.frames, 0);
     ASSERT_TRUE(files.finished);
     EXPECT_FALSE(files.had_last);
@@ -227,11 +230,11 @@ TEST(Keys, TheBrowsersCodesNameTheKeysOfThePcKeyboard) {
     struct Case {
         const char *browser, *x;
     };
-    for (const Case &c : {Case{"KeyA", "a"}, Case{"Digit1", "1"}, Case{"Enter", "Return"}, Case{"Space", "space"},
-                          Case{"ShiftLeft", "Shift_L"}, Case{"ControlRight", "Control_R"}, Case{"MetaLeft", "Super_L"},
-                          Case{"ArrowUp", "Up"}, Case{"PageDown", "Next"}, Case{"NumpadEnter", "KP_Enter"},
-                          Case{"Numpad7", "KP_7"}, Case{"Backquote", "grave"}, Case{"IntlBackslash", "less"},
-                          Case{"F12", "F12"}, Case{"ContextMenu", "Menu"}})
+    for (const Case &c :
+         {Case{"KeyA", "a"}, Case{"Digit1", "1"}, Case{"Enter", "Return"}, Case{"Space", "space"},
+          Case{"ShiftLeft", "Shift_L"}, Case{"ControlRight", "Control_R"}, Case{"MetaLeft", "Super_L"},
+          Case{"ArrowUp", "Up"}, Case{"PageDown", "Next"}, Case{"NumpadEnter", "KP_Enter"}, Case{"Numpad7", "KP_7"},
+          Case{"Backquote", "grave"}, Case{"IntlBackslash", "less"}, Case{"F12", "F12"}, Case{"ContextMenu", "Menu"}})
         EXPECT_EQ(runner::key_by_browser_code(c.browser), runner::key_by_name(c.x)) << c.browser;
     EXPECT_EQ(runner::key_by_browser_code("AudioVolumeUp"), 0);
     EXPECT_EQ(runner::key_by_browser_code(""), 0);

@@ -91,9 +91,9 @@ const Picture &drawing_picture() {
     for (int y = 0; y < got.height; y++)
         for (int x = 0; x < got.width; x++)
             if (!std::equal(got.at(x, y), got.at(x, y) + 3, want.at(x, y)) && wrong++ < 4)
-                r << "\n  (" << x << ", " << y << ") is " << int(got.at(x, y)[0]) << "," << int(got.at(x, y)[1])
-                  << "," << int(got.at(x, y)[2]) << ", expected " << int(want.at(x, y)[0]) << ","
-                  << int(want.at(x, y)[1]) << "," << int(want.at(x, y)[2]);
+                r << "\n  (" << x << ", " << y << ") is " << int(got.at(x, y)[0]) << "," << int(got.at(x, y)[1]) << ","
+                  << int(got.at(x, y)[2]) << ", expected " << int(want.at(x, y)[0]) << "," << int(want.at(x, y)[1])
+                  << "," << int(want.at(x, y)[2]);
     if (wrong == 0)
         return ::testing::AssertionSuccess();
     return r << "\n  " << wrong << " pixels differ";

@@ -142,9 +142,9 @@ std::vector<fs::path> partial_files(const fs::path &dir);
 
 struct Gif {
     int frames = 0;
-    uint64_t cs = 0;       // the delays added up
-    int local_maps = 0;    // frames with a colour table of their own
-    int local_same = 0;    // ... that is the global one all the same
+    uint64_t cs = 0;     // the delays added up
+    int local_maps = 0;  // frames with a colour table of their own
+    int local_same = 0;  // ... that is the global one all the same
     bool global = false;
     long bytes = 0;
     Picture last;  // every frame drawn over the one before, as a viewer shows the end
