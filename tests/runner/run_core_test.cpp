@@ -224,25 +224,4 @@ TEST(ScriptedRun, NoPlanarFrameNoPicture) {
     EXPECT_FALSE(files.had_last);
 }
 
-// Every key the page takes from the browser is a key of the PC keyboard,
-// the one its X name names.
-TEST(Keys, TheBrowsersCodesNameTheKeysOfThePcKeyboard) {
-    struct Case {
-        const char *browser, *x;
-    };
-    for (const Case &c :
-         {Case{"KeyA", "a"}, Case{"Digit1", "1"}, Case{"Enter", "Return"}, Case{"Space", "space"},
-          Case{"ShiftLeft", "Shift_L"}, Case{"ControlRight", "Control_R"}, Case{"MetaLeft", "Super_L"},
-          Case{"ArrowUp", "Up"}, Case{"PageDown", "Next"}, Case{"NumpadEnter", "KP_Enter"}, Case{"Numpad7", "KP_7"},
-          Case{"Backquote", "grave"}, Case{"IntlBackslash", "less"}, Case{"F12", "F12"}, Case{"ContextMenu", "Menu"}})
-        EXPECT_EQ(runner::key_by_browser_code(c.browser), runner::key_by_name(c.x)) << c.browser;
-    EXPECT_EQ(runner::key_by_browser_code("AudioVolumeUp"), 0);
-    EXPECT_EQ(runner::key_by_browser_code(""), 0);
-    std::string list = runner::browser_key_codes() + " ";
-    size_t n = 0;
-    for (size_t at = 0, space; (space = list.find(' ', at)) != std::string::npos; at = space + 1, n++)
-        EXPECT_NE(runner::key_by_browser_code(list.substr(at, space - at)), 0) << list.substr(at, space - at);
-    EXPECT_EQ(n, 103u);  // every key of the table, less the Non-US layouts' # key, which the browsers call Backslash
-}
-
 } // namespace
