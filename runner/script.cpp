@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
-#include <sstream>
 
 namespace runner {
 using hostio::excerpt;
@@ -20,12 +19,20 @@ using hostio::shown_path;
 
 namespace {
 
+// The words of a line, between white space (space, tab, CR, VT, FF).
 std::vector<std::string> words(const std::string &line) {
     std::vector<std::string> out;
-    std::istringstream in(line);
-    std::string w;
-    while (in >> w)
-        out.push_back(w);
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    size_t i = 0, n = line.size();
+    while (i < n) {
+        while (i < n && space(line[i]))
+            i++;
+        size_t start = i;
+        while (i < n && !space(line[i]))
+            i++;
+        if (i > start)
+            out.emplace_back(line, start, i - start);
+    }
     return out;
 }
 
