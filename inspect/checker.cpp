@@ -72,15 +72,28 @@ Checker::Checker(sim::Machine &bus, Symbols &symbols, FaultReport report)
     handled_interrupts_ = sim::program_calls.interrupts;
 }
 
+// The stack as it was looked at last is kept: the calls below the first
+// that differs are the same, and so is whether one of them is the
+// library's; only those above it are looked up.
 bool Checker::by_mouse_library() {
     const sim::CallStack &s = sim::program_calls;
     if (s.changes == library_known_at_)
         return library_;
     library_known_at_ = s.changes;
-    library_ = false;
-    // innermost first: the library's routines lie near the top
-    for (uint32_t i = std::min(s.depth, sim::CallStack::capacity); i-- > 0 && !library_;)
-        library_ = is_library_routine(s.fn[i]);
+    uint32_t n = std::min(s.depth, sim::CallStack::capacity);
+    uint32_t same = 0, kept = static_cast<uint32_t>(seen_.size());
+    while (same < n && same < kept && seen_[same] == s.fn[same])
+        same++;
+    seen_.assign(s.fn, s.fn + n);
+    if (first_library_ >= same) {
+        first_library_ = UINT32_MAX;
+        for (uint32_t i = same; i < n; i++)
+            if (is_library_routine(s.fn[i])) {
+                first_library_ = i;
+                break;
+            }
+    }
+    library_ = first_library_ < n;
     return library_;
 }
 
