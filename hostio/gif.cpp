@@ -207,25 +207,31 @@ bool GifWriter::put_image(const sim::Frame &f, int left, int top, int width, int
     gcb.TransparentColor = transparent;
     GifByteType ext[4];
     size_t n = EGifGCBToExtension(&gcb, ext);
-    bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) != GIF_ERROR &&
-              EGifPutImageDesc(gif_, left, top, width, height, false, map) != GIF_ERROR;
+    bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) != GIF_ERROR;
     if (ok) {
-        // the pixels' codes as EGifPutLine would write them, in the
-        // depth of the table the descriptor gave; its blocks as they are
-        const ColorMapObject *table = gif_->Image.ColorMap ? gif_->Image.ColorMap : gif_->SColorMap;
-        lzw_.encode(pixels, count, table->BitsPerPixel, blocks_);
-        for (size_t at = 0; ok && blocks_[at] != 0; at += blocks_[at] + 1u)
-            ok = (at == 0 ? EGifPutCode(gif_, table->BitsPerPixel, &blocks_[at])
-                          : EGifPutCodeNext(gif_, &blocks_[at])) != GIF_ERROR;
-        ok = ok && EGifPutCodeNext(gif_, nullptr) != GIF_ERROR;
+        // The image descriptor, its table and its data, byte for byte as
+        // EGifPutImageDesc and EGifPutCode write them, but here: giflib's
+        // descriptor sets up its own compression, clearing a hash table of
+        // 32 KB for every image, which the writer's coder never uses.
+        const ColorMapObject *table = map ? map : gif_->SColorMap;
+        int bits = table->BitsPerPixel;
+        auto word = [&](int v) {
+            image_block_.push_back(static_cast<uint8_t>(v));
+            image_block_.push_back(static_cast<uint8_t>(v >> 8));
+        };
+        image_block_.assign(1, ',');  // an image descriptor
+        word(left), word(top), word(width), word(height);
+        image_block_.push_back(static_cast<uint8_t>(map ? 0x80 | (bits - 1) : 0));
+        for (int i = 0; map && i < map->ColorCount; i++)
+            image_block_.insert(image_block_.end(),
+                                {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+        // the pixels' codes as EGifPutLine would write them, in the depth
+        // of the image's table, after the code size it starts from
+        image_block_.push_back(static_cast<uint8_t>(bits < 2 ? 2 : bits));
+        lzw_.encode(pixels, count, bits, blocks_);
+        ok = file_.write(image_block_.data(), image_block_.size()) && file_.write(blocks_.data(), blocks_.size());
     }
     GifFreeMapObject(map);
-    // giflib keeps a copy of a local table until the next image with one,
-    // and loses it at an image without: freed here, once it is written
-    if (gif_->Image.ColorMap) {
-        GifFreeMapObject(gif_->Image.ColorMap);
-        gif_->Image.ColorMap = nullptr;
-    }
     return ok;
 }
 

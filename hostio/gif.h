@@ -67,6 +67,7 @@ class GifWriter {
     std::vector<uint8_t> changed_;  // 1 for each pixel of rect_ that changed
     GifLzw lzw_;                  // the image data's compression
     std::vector<uint8_t> blocks_;  // ... its blocks
+    std::vector<uint8_t> image_block_;  // an image's descriptor, table and code size
     uint8_t global_[256][3] = {};  // the global colour table
     // The rows outside which pending_ equals shown_, for put() to look in
     // only: those add() saw change since the last frame written.
