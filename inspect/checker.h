@@ -76,12 +76,12 @@ class Checker final : public sim::AccessObserver {
     sim::Machine &bus_;
     Symbols &symbols_;
     FaultReport report_;
-    uint64_t handled_interrupts_ = 0;    // interrupts whose handler has been looked at
-    uint64_t library_known_at_ = ~0ull;  // the call stack's changes when library_ was found
-    bool library_ = false;               // a routine of the mouse library is running
-    std::vector<const void *> seen_;     // the call stack when library_ was found
+    uint64_t handled_interrupts_ = 0;      // interrupts whose handler has been looked at
+    uint64_t library_known_at_ = ~0ull;    // the call stack's changes when library_ was found
+    bool library_ = false;                 // a routine of the mouse library is running
+    std::vector<const void *> seen_;       // the call stack when library_ was found
     uint32_t first_library_ = UINT32_MAX;  // the outermost of its calls that is the library's
-    bool cells_taken_ = false;           // the library has stored the cursor colour
+    bool cells_taken_ = false;             // the library has stored the cursor colour
     std::set<std::tuple<int, const void *, const void *>> reported_;
     uint64_t faults_ = 0;
     // the last write of the Map Mask: what, by whom, when
