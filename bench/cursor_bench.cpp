@@ -84,22 +84,22 @@ void check(benchmark::State &state, const std::string &name, const char *measure
 // From (x1, y1), where the cursor is put first, to (x2, y2): one traced
 // call, then the cursor timed going back and forth.
 void BM_move(benchmark::State &state, const char *name, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-    sim::Machine &bus = machine();
-    bus.trace.recording = false;
+    sim::Machine &m = machine();
+    m.trace.recording = false;
     MCursorDisplay(1, x1, y1);
-    bus.trace.clear();
-    bus.trace.recording = true;
+    m.trace.clear();
+    m.trace.recording = true;
     MCursorDisplay(1, x2, y2);
-    bus.trace.recording = false;
-    Profile p = classify(bus.trace.events);
-    bus.trace.clear();
+    m.trace.recording = false;
+    Profile p = classify(m.trace.events);
+    m.trace.clear();
 
     bool there = false;
     for (auto _ : state) {
         MCursorDisplay(1, there ? x1 : x2, there ? y1 : y2);
         there = !there;
     }
-    bus.trace.clear();
+    m.trace.clear();
 
     std::string full = std::string("BM_move/") + name;
     check(state, full, "restore_copies", p.restores, 24);

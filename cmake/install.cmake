@@ -5,8 +5,8 @@
 # (the `dos` target) and, under emcmake, the page NAME.html.
 #
 #   include/modex/             the public headers (cmake/settings.cmake),
-#                              machine-sim/ and machine-dos/ their
-#                              pc_machine.h, runner/runner.h
+#                              machine-dos/ the DOS build's pc_machine.h
+#                              (the virtual PC has none), runner/runner.h
 #   lib/                       the virtual PC's libraries (modex::sim,
 #                              ::graphics, ::mouse, ::keyboard, ::hostio,
 #                              ::inspect, ::runner) and ::settings
@@ -31,7 +31,6 @@ foreach(header IN LISTS MODEX_PUBLIC_HEADERS)
   get_filename_component(dir ${header} DIRECTORY)
   install(FILES ${header} DESTINATION include/modex/${dir})
 endforeach()
-install(FILES platform/sim/pc_machine.h DESTINATION include/modex/machine-sim)
 install(FILES runner/runner.h DESTINATION include/modex/runner)
 
 # The virtual PC's libraries and the settings target, as modex::NAME.

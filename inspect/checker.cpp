@@ -67,8 +67,8 @@ std::string describe_access(const sim::IoTable &io, const sim::Access &a) {
     return s;
 }
 
-Checker::Checker(sim::Machine &bus, Symbols &symbols, FaultReport report)
-    : bus_(bus), symbols_(symbols), report_(std::move(report)) {
+Checker::Checker(sim::Machine &machine, Symbols &symbols, FaultReport report)
+    : machine_(machine), symbols_(symbols), report_(std::move(report)) {
     handled_interrupts_ = sim::program_calls.interrupts;
 }
 
@@ -98,7 +98,7 @@ bool Checker::by_mouse_library() {
 }
 
 void Checker::observe(const sim::Access &a) {
-    if (bus_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_)
+    if (machine_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_)
         check_handler_entry();
     switch (a.op) {
     case sim::Op::Write8:
@@ -121,11 +121,11 @@ void Checker::observe(const sim::Access &a) {
             if (on_cell)
                 fault(Fault::MouseCells, sim::program_calls.at(0), sim::program_calls.at(1),
                       std::string("the mouse library's cell ") + cell_name(cell) + " written outside the library",
-                      a.time, describe_access(bus_.io, a));
+                      a.time, describe_access(machine_.io, a));
             else
                 fault(Fault::VideoWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
                       "video memory written while the mouse cursor is shown (hide it around drawing of your own)",
-                      a.time, describe_access(bus_.io, a));
+                      a.time, describe_access(machine_.io, a));
         }
         return;
     }
@@ -140,15 +140,15 @@ void Checker::observe(const sim::Access &a) {
             mapmask_written_ = true;
         }
         // only a handler that can come in finds, or leaves, the registers changed
-        if (mouse_cursor_shown() && bus_.mouse.mask != 0 && !by_mouse_library())
+        if (mouse_cursor_shown() && machine_.mouse.mask != 0 && !by_mouse_library())
             fault(Fault::RegisterWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
                   "a VGA register written while the mouse cursor is shown (hide it around drawing of your own)",
-                  a.time, describe_access(bus_.io, a));
+                  a.time, describe_access(machine_.io, a));
         return;
     case sim::Op::Int:
         if (a.value == 0x10 && (a.ax >> 8) == 0x00 && mouse_cursor_shown() && !by_mouse_library())
             fault(Fault::RegisterWhileShown, sim::program_calls.at(0), sim::program_calls.at(1),
-                  "a video mode set while the mouse cursor is shown (hide it first)", a.time, describe_access(bus_.io, a));
+                  "a video mode set while the mouse cursor is shown (hide it first)", a.time, describe_access(machine_.io, a));
         return;
     default: return;
     }
@@ -162,7 +162,7 @@ void Checker::observe_run(sim::Access first, uint64_t n, uint64_t step_ns) {
     bool cells = last > CURSCOLOR && off < static_cast<uint32_t>(SAVEAREA + SAVEAREA_SIZE);
     bool writes = first.op == sim::Op::Write8 || first.op == sim::Op::Write16;
     if (writes && video && !mouse_cursor_shown() && !cells &&
-        !(bus_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_))
+        !(machine_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_))
         return;
     AccessObserver::observe_run(first, n, step_ns);
 }
@@ -184,7 +184,7 @@ void Checker::observe_copy(sim::Access read, sim::Access write, uint64_t n, uint
         first -= static_cast<uint32_t>(n - 1);
     bool cells = first + n > CURSCOLOR && first < static_cast<uint32_t>(SAVEAREA + SAVEAREA_SIZE);
     if (video && !mouse_cursor_shown() && !cells &&
-        !(bus_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_))
+        !(machine_.in_interrupt && sim::program_calls.interrupts != handled_interrupts_))
         return;
     AccessObserver::observe_copy(read, write, n, step_ns, down, values);
 }
@@ -200,7 +200,7 @@ void Checker::check_handler_entry() {
     if (!handler)
         return;  // not yet in the handler, or another interrupt
     handled_interrupts_ = s.interrupts;
-    uint8_t mask = bus_.vga.seq[SEQ_MAP_MASK] & 0x0F;
+    uint8_t mask = machine_.vga.seq[SEQ_MAP_MASK] & 0x0F;
     if (!mouse_cursor_shown() || mask == 0x0F)
         return;
     uint32_t d = s.interrupted_depth;
@@ -213,9 +213,9 @@ void Checker::check_handler_entry() {
                   mask);
     std::string access = "the Map Mask as the reset left it";
     if (mapmask_written_)
-        access = describe_access(bus_.io, mapmask_write_) + " in " + symbols_.name(mapmask_fn_) + " at " +
+        access = describe_access(machine_.io, mapmask_write_) + " in " + symbols_.name(mapmask_fn_) + " at " +
                  at_time(mapmask_write_.time) + " set it";
-    fault(Fault::HandlerMapMask, fn, caller, std::string(buf) + "; it interrupted", bus_.clock.ns, access);
+    fault(Fault::HandlerMapMask, fn, caller, std::string(buf) + "; it interrupted", machine_.clock.ns, access);
 }
 
 void Checker::fault(Fault kind, const void *fn, const void *caller, const std::string &what, uint64_t ns,
@@ -231,22 +231,22 @@ void Checker::fault(Fault kind, const void *fn, const void *caller, const std::s
 
 bool Checker::ended() {
     bool faulted = false;
-    if (bus_.mouse.mask != 0) {
+    if (machine_.mouse.mask != 0) {
         faults_++;
         report_(Fault::HandlerInstalled, "the program ended with its mouse event handler still installed; on a PC "
                                          "the driver would go on calling into freed memory: call muninitialize() "
                                          "before the program ends");
         faulted = true;
     }
-    for (uint8_t n : bus_.program_vectors()) {
+    for (uint8_t n : machine_.program_vectors()) {
         faults_++;
-        FARADDR to = bus_.vector(n);
+        FARADDR to = machine_.vector(n);
         char where[128], next[128];
         std::snprintf(where, sizeof where, "the program ended with interrupt vector %02Xh still at its handler ", n);
         std::snprintf(next, sizeof next, " (%04X:%04X); on a PC the next INT %02Xh would jump into freed memory",
                       to.seg, to.off, n);
         report_(Fault::VectorInstalled,
-                where + symbols_.name(reinterpret_cast<const void *>(bus_.program_handler(to))) + next);
+                where + symbols_.name(reinterpret_cast<const void *>(machine_.program_handler(to))) + next);
         faulted = true;
     }
     return faulted;

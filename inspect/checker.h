@@ -47,7 +47,7 @@ using FaultReport = std::function<void(Fault kind, const std::string &line)>;
 
 class Checker final : public sim::AccessObserver {
   public:
-    Checker(sim::Machine &bus, Symbols &symbols, FaultReport report);
+    Checker(sim::Machine &machine, Symbols &symbols, FaultReport report);
 
     void observe(const sim::Access &a) override;
     // A block store made at once: looked at access by access only where
@@ -73,7 +73,7 @@ class Checker final : public sim::AccessObserver {
     void fault(Fault kind, const void *fn, const void *caller, const std::string &what, uint64_t ns,
                const std::string &access);
 
-    sim::Machine &bus_;
+    sim::Machine &machine_;
     Symbols &symbols_;
     FaultReport report_;
     uint64_t handled_interrupts_ = 0;      // interrupts whose handler has been looked at

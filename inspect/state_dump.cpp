@@ -36,11 +36,11 @@ struct Canvas {
                 set(x + i, y + j, c);
     }
     // Text in the video BIOS's 8x8 font, from the ROM where vector 0x43 points.
-    void text(const sim::Machine &bus, int x, int y, const std::string &s) {
+    void text(const sim::Machine &machine, int x, int y, const std::string &s) {
         uint32_t font = (static_cast<uint32_t>(sim::font_seg) << 4) + sim::font_off;
         for (size_t k = 0; k < s.size(); k++)
             for (int r = 0; r < 8; r++) {
-                uint8_t bits = bus.memory[font + static_cast<uint8_t>(s[k]) * 8u + r];
+                uint8_t bits = machine.memory[font + static_cast<uint8_t>(s[k]) * 8u + r];
                 for (int b = 0; b < 8; b++)
                     if (bits & (0x80 >> b))
                         set(x + static_cast<int>(k) * 8 + b, y + r, ink);
@@ -89,8 +89,8 @@ std::string machine_state(const sim::Machine &machine) {
     return t.s;
 }
 
-bool write_state(const sim::Machine &bus, const std::string &path, std::string &error) {
-    std::string text = machine_state(bus);
+bool write_state(const sim::Machine &machine, const std::string &path, std::string &error) {
+    std::string text = machine_state(machine);
     AtomicFile file;
     if (!file.open(path, "the machine's state", error))
         return false;
@@ -98,9 +98,9 @@ bool write_state(const sim::Machine &bus, const std::string &path, std::string &
     return file.commit(error);
 }
 
-Picture planes_picture(const sim::Machine &bus) {
+Picture planes_picture(const sim::Machine &machine) {
     using L = PlanesLayout;
-    const sim::Vga &v = bus.vga;
+    const sim::Vga &v = machine.vga;
     Picture p;
     p.width = L::width;
     p.height = L::height;
@@ -111,7 +111,7 @@ Picture planes_picture(const sim::Machine &bus) {
     for (int plane = 0; plane < 4; plane++) {
         char title[24];
         std::snprintf(title, sizeof title, "plane %d", plane);
-        c.text(bus, L::x(plane, 0), L::margin, title);
+        c.text(machine, L::x(plane, 0), L::margin, title);
         for (int r = 0; r < L::rows; r++) {
             bool page = false, mouse = false;
             for (int k = 0; k < L::row_bytes; k++) {
@@ -152,14 +152,14 @@ Picture planes_picture(const sim::Machine &bus) {
     };
     for (const auto &l : legend) {
         c.fill(L::margin, y, L::bar, 8, l.mark);
-        c.text(bus, L::margin + L::bar + 4, y, l.text);
+        c.text(machine, L::margin + L::bar + 4, y, l.text);
         y += 12;
     }
     return p;
 }
 
-bool write_planes(const sim::Machine &bus, const std::string &path, std::string &error) {
-    Picture p = planes_picture(bus);
+bool write_planes(const sim::Machine &machine, const std::string &path, std::string &error) {
+    Picture p = planes_picture(machine);
     return write_png_rgb(p.width, p.height, p.rgb, path, error);
 }
 

@@ -16,8 +16,8 @@ namespace inspect {
 
 // The state as NAME.state.txt holds it: one "name  value" line each,
 // under headings.
-std::string machine_state(const sim::Machine &bus);
-bool write_state(const sim::Machine &bus, const std::string &path, std::string &error);
+std::string machine_state(const sim::Machine &machine);
+bool write_state(const sim::Machine &machine, const std::string &path, std::string &error);
 
 // The planes picture: for each plane a strip of 80 bytes a row, 820 rows
 // (the last with the 16 bytes from FFF0), each byte one pixel in the
@@ -45,8 +45,8 @@ constexpr uint8_t mark_page[3] = {0, 200, 0}, mark_offscreen[3] = {96, 96, 96}, 
 // Plane offsets the adapter shows now (all false in a text mode).
 std::vector<bool> displayed_offsets(const sim::Vga &vga);
 
-hostio::Picture planes_picture(const sim::Machine &bus);
-bool write_planes(const sim::Machine &bus, const std::string &path, std::string &error);
+hostio::Picture planes_picture(const sim::Machine &machine);
+bool write_planes(const sim::Machine &machine, const std::string &path, std::string &error);
 
 } // namespace inspect
 

@@ -6,15 +6,15 @@
 // 65536 arithmetic so that every build computes the same thing.
 //
 // The declarations below are the whole interface. How a machine provides
-// them is its own affair: at the end this header includes "pc_machine.h",
-// which the build finds in the machine's folder through the include path
-// (platform/dos for the DOS build, platform/sim for the virtual PC). The
-// DOS one defines the port, far memory, block store and interrupt flag
-// services and int86 inline, so that each compiles into its caller as the
-// instruction or two it stands for; the virtual PC's adds nothing, and
-// every service is a function of platform/sim/pc.cpp that goes through the
-// bus. No code outside platform/ includes pc_machine.h or looks at what it
-// defines.
+// them is its own affair: a machine with services of its own to inline
+// has a "pc_machine.h" on its include path, which this header includes at
+// the end. The DOS build's (platform/dos) defines the port, far memory,
+// block store and interrupt flag services and int86 inline, so that each
+// compiles into its caller as the instruction or two it stands for. The
+// virtual PC has none: every service is a function of platform/sim/pc.cpp
+// that goes through the machine, so that each access is traced and an
+// interrupt can come in between any two of them. No code outside platform/
+// includes pc_machine.h or looks at what it defines.
 #ifndef PLATFORM_PC_H
 #define PLATFORM_PC_H
 
@@ -128,7 +128,9 @@ uint16_t dosseek(uint16_t handle, int32_t offset, uint8_t origin, uint32_t *posi
 uint16_t dosclose(uint16_t handle);                                                // 3Eh
 uint16_t dosdelete(const char *name);                                              // 41h
 
-// The machine's own definitions, found through the include path (see above).
+// The machine's own inline definitions, where it has any (see above).
+#if __has_include("pc_machine.h")
 #include "pc_machine.h"
+#endif
 
 #endif

@@ -1,7 +1,7 @@
 #include "calendar.h"
 
 #include "machine.h"
-#include "system_bios.h"
+#include "timer_bios.h"
 
 #include <cstdio>
 #include <ctime>

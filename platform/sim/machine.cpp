@@ -8,7 +8,7 @@
 #include "keyboard_bios.h"
 #include "mouse_driver.h"
 #include "video_bios.h"
-#include "system_bios.h"
+#include "timer_bios.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,7 +58,7 @@ MachineOff::~MachineOff() { machine_on = nullptr; }
 
 Machine &pc() {
     if (!machine)
-        power_on();
+        throw std::logic_error("no virtual PC is on: power_on() comes before the platform's services");
     return *machine;
 }
 

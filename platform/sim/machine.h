@@ -1,9 +1,11 @@
 // The virtual PC: the processor's side of the machine (its accesses, the
 // interrupt flag, software and hardware interrupts, far calls) and the
 // devices it reaches, each in its own file: memory, the VGA, the 8254
-// timer, the 8259 interrupt controller, the mouse, the BIOS services, the
-// clock. This is the one piece that knows every device; the platform
-// functions of platform/pc.h drive the machine through it.
+// timer, the 8259 interrupt controller, the 8042 keyboard controller, the
+// speaker, the mouse driver, the BIOS's and DOS's services, the clock. The
+// board table (board.h) lists them with their ports and lines; this is
+// the one piece that holds every device, and the platform functions of
+// platform/pc.h drive the machine through it.
 #ifndef SIM_MACHINE_H
 #define SIM_MACHINE_H
 
@@ -99,9 +101,9 @@ struct Machine {
     uint64_t accesses = 0;                     // accesses made so far
     uint32_t entries_since_access = 0;         // function entries since the last access
     // Moves whenever the program makes progress that the machine can see
-    // (an access, a call, time passing); read by the runner's watchdog
-    // on another thread.
-    // Only the program's thread writes it.
+    // (an access, a change of its calls that blocks_passed() finds, time
+    // passing). Only the program's thread writes it; the runner's watchdog
+    // reads it on another.
     std::atomic<uint64_t> progress{0};
     void moved() { progress.store(progress.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
     std::function<void(REGS &)> services[256]; // the ROM code at service_entry(n)
@@ -291,7 +293,9 @@ struct Machine {
     void raw_write(uint32_t address, uint8_t value);
 };
 
-// The machine the platform functions drive.
+// The machine the platform functions drive: the one power_on() turned on
+// last. Reading it turns nothing on; before the first power_on() it is a
+// std::logic_error.
 Machine &pc();
 
 // Turns the machine on anew: memory cleared, every interrupt vector at the

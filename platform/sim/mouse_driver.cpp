@@ -35,13 +35,13 @@ void set_range(int16_t &min, int16_t &max, int16_t &pos, uint16_t a, uint16_t b)
 }
 
 // The column as the driver reports it in the current video mode.
-uint16_t column(const Machine &bus) {
-    uint16_t x = static_cast<uint16_t>(bus.mouse.x);
-    return bus.memory[bda_video_mode] == 0x13 ? static_cast<uint16_t>(x & 0xFFFE) : x;
+uint16_t column(const Machine &machine) {
+    uint16_t x = static_cast<uint16_t>(machine.mouse.x);
+    return machine.memory[bda_video_mode] == 0x13 ? static_cast<uint16_t>(x & 0xFFFE) : x;
 }
 
-void service(Machine &bus, REGS &r) {
-    MouseDriver &m = bus.mouse;
+void service(Machine &machine, REGS &r) {
+    MouseDriver &m = machine.mouse;
     uint16_t function = r.ax;
     switch (function) {
     case 0x00: {  // the buttons are as they are
@@ -54,7 +54,7 @@ void service(Machine &bus, REGS &r) {
     }
     case 0x03:
         r.bx = m.buttons;
-        r.cx = column(bus);
+        r.cx = column(machine);
         r.dx = static_cast<uint16_t>(m.y);
         break;
     case 0x04:
@@ -93,7 +93,7 @@ void service(Machine &bus, REGS &r) {
         m.ratio_x = r.cx;
         m.ratio_y = r.dx;
         break;
-    default: bus.unserved(0x33, r); break;  // the registers stay as they came, carry set
+    default: machine.unserved(0x33, r); break;  // the registers stay as they came, carry set
     }
 }
 
@@ -125,10 +125,10 @@ int16_t mickeys_for(int32_t want, uint16_t ratio, int32_t remainder) {
 
 } // namespace
 
-static void take_event(Machine &bus) {
-    int16_t mickeys_x = bus.mouse.event_x, mickeys_y = bus.mouse.event_y;
-    uint16_t buttons = bus.mouse.event_buttons;
-    MouseDriver &m = bus.mouse;
+static void take_event(Machine &machine) {
+    int16_t mickeys_x = machine.mouse.event_x, mickeys_y = machine.mouse.event_y;
+    uint16_t buttons = machine.mouse.event_buttons;
+    MouseDriver &m = machine.mouse;
     m.x = clamp(m.x + pixels(mickeys_x, m.ratio_x, m.remainder_x), m.min_x, m.max_x);
     m.y = clamp(m.y + pixels(mickeys_y, m.ratio_y, m.remainder_y), m.min_y, m.max_y);
     m.counted_x = static_cast<uint16_t>(m.counted_x + mickeys_x);
@@ -141,13 +141,13 @@ static void take_event(Machine &bus) {
         if (is && !was) {
             condition |= c.pressed;
             m.presses[i]++;
-            m.press_x[i] = column(bus);
+            m.press_x[i] = column(machine);
             m.press_y[i] = static_cast<uint16_t>(m.y);
         }
         if (was && !is) {
             condition |= c.released;
             m.releases[i]++;
-            m.release_x[i] = column(bus);
+            m.release_x[i] = column(machine);
             m.release_y[i] = static_cast<uint16_t>(m.y);
         }
     }
@@ -155,7 +155,7 @@ static void take_event(Machine &bus) {
 
     uint16_t reported = condition & m.mask;
     if (reported)
-        bus.call_far(m.handler, {reported, m.buttons, column(bus), static_cast<uint16_t>(m.y), m.counted_x,
+        machine.call_far(m.handler, {reported, m.buttons, column(machine), static_cast<uint16_t>(m.y), m.counted_x,
                                  m.counted_y, 0, 0, 0});
 }
 
@@ -168,44 +168,44 @@ void reset(MouseDriver &m) {
     m.y = static_cast<int16_t>((m.max_y + 1) / 2);
 }
 
-void install_mouse_driver(Machine &bus, MouseDriverKind kind) {
-    bus.mouse = MouseDriver{};
-    bus.services[mouse_vector] = nullptr;
-    bus.set_vector(mouse_vector, iret_entry);
+void install_mouse_driver(Machine &machine, MouseDriverKind kind) {
+    machine.mouse = MouseDriver{};
+    machine.services[mouse_vector] = nullptr;
+    machine.set_vector(mouse_vector, iret_entry);
     switch (kind) {
     case MouseDriverKind::Present:
-        reset(bus.mouse);
-        bus.install_service(0x33, [&bus](REGS &regs) { service(bus, regs); });
-        bus.install_service(mouse_vector, [&bus](REGS &) { take_event(bus); });
+        reset(machine.mouse);
+        machine.install_service(0x33, [&machine](REGS &regs) { service(machine, regs); });
+        machine.install_service(mouse_vector, [&machine](REGS &) { take_event(machine); });
         break;
     case MouseDriverKind::NullVector:
-        bus.services[0x33] = nullptr;
-        bus.set_vector(0x33, {0x0000, 0x0000});
+        machine.services[0x33] = nullptr;
+        machine.set_vector(0x33, {0x0000, 0x0000});
         break;
     case MouseDriverKind::IretVector:
-        bus.services[0x33] = nullptr;
-        bus.set_vector(0x33, iret_entry);
-        bus.absent[0x33] = true;  // a PC without the driver, as asked: no warnings
+        machine.services[0x33] = nullptr;
+        machine.set_vector(0x33, iret_entry);
+        machine.absent[0x33] = true;  // a PC without the driver, as asked: no warnings
         break;
     }
 }
 
-void mouse_event(Machine &bus, int16_t mickeys_x, int16_t mickeys_y, uint16_t buttons) {
-    if (!bus.mouse.present)
+void mouse_event(Machine &machine, int16_t mickeys_x, int16_t mickeys_y, uint16_t buttons) {
+    if (!machine.mouse.present)
         return;
-    bus.run_interrupt([&] {
-        bus.mouse.event_x = mickeys_x;
-        bus.mouse.event_y = mickeys_y;
-        bus.mouse.event_buttons = buttons;
+    machine.run_interrupt([&] {
+        machine.mouse.event_x = mickeys_x;
+        machine.mouse.event_y = mickeys_y;
+        machine.mouse.event_buttons = buttons;
         REGS regs = {};
-        bus.call_vector(mouse_vector, regs);
+        machine.call_vector(mouse_vector, regs);
     });
 }
 
-void mouse_move_to(Machine &bus, int16_t x, int16_t y, uint16_t buttons) {
-    const MouseDriver &m = bus.mouse;
+void mouse_move_to(Machine &machine, int16_t x, int16_t y, uint16_t buttons) {
+    const MouseDriver &m = machine.mouse;
     int32_t dx = clamp(x, m.min_x, m.max_x) - m.x, dy = clamp(y, m.min_y, m.max_y) - m.y;
-    mouse_event(bus, mickeys_for(dx, m.ratio_x, m.remainder_x), mickeys_for(dy, m.ratio_y, m.remainder_y), buttons);
+    mouse_event(machine, mickeys_for(dx, m.ratio_x, m.remainder_x), mickeys_for(dy, m.ratio_y, m.remainder_y), buttons);
 }
 
 void describe(const MouseDriver &m, StateText &t) {

@@ -72,7 +72,7 @@ void describe(const MouseDriver &m, StateText &t);
 
 // Puts a driver of the given kind in place of the one there was. Present
 // is what power_on() installs: the driver as after a reset.
-void install_mouse_driver(Machine &bus, MouseDriverKind kind);
+void install_mouse_driver(Machine &machine, MouseDriverKind kind);
 
 // One event of the mouse hardware: movement by mickeys_x, mickeys_y (right
 // and down positive) and the buttons' new state. The driver moves the
@@ -87,11 +87,11 @@ void install_mouse_driver(Machine &bus, MouseDriverKind kind);
 // the interrupt flag clear. It is an interrupt service: scheduled with
 // Machine::interrupt_after() or interrupt_at(), or called directly, when it
 // enters the interrupt itself. Without a driver nothing happens.
-void mouse_event(Machine &bus, int16_t mickeys_x, int16_t mickeys_y, uint16_t buttons);
+void mouse_event(Machine &machine, int16_t mickeys_x, int16_t mickeys_y, uint16_t buttons);
 
 // An event whose mickeys take the position to (x, y) at the current ratio,
 // or as near as the ratio and the ranges allow.
-void mouse_move_to(Machine &bus, int16_t x, int16_t y, uint16_t buttons);
+void mouse_move_to(Machine &machine, int16_t x, int16_t y, uint16_t buttons);
 
 } // namespace sim
 

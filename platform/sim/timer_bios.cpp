@@ -1,4 +1,4 @@
-#include "system_bios.h"
+#include "timer_bios.h"
 
 #include "machine.h"
 

@@ -1,12 +1,12 @@
-// The system BIOS of the virtual PC, as far as programs see it: the timer
-// tick. At power-on it loads channel 0 of the timer with 65,536 and unmasks
-// IRQ 0; its INT 0x08 service counts the ticks in the BIOS data area
-// (double word 0040:006C, back to 0 at midnight, 0x1800B0 ticks, with the
-// day's roll-over flagged at 0040:0070), calls INT 0x1C for the program's
-// own tick hook (an IRET unless a program points it elsewhere) and ends
-// the interrupt at the controller.
-#ifndef SIM_SYSTEM_BIOS_H
-#define SIM_SYSTEM_BIOS_H
+// The system BIOS's timer tick on the virtual PC. At power-on it loads
+// channel 0 of the 8254 with 65,536 (and channel 1 for the memory
+// refresh) and unmasks IRQ 0; its INT 0x08 service counts the ticks in
+// the BIOS data area (double word 0040:006C, back to 0 at midnight,
+// 0x1800B0 ticks, with the day's roll-over flagged at 0040:0070), calls
+// INT 0x1C for the program's own tick hook (an IRET unless a program
+// points it elsewhere) and ends the interrupt at the controller.
+#ifndef SIM_TIMER_BIOS_H
+#define SIM_TIMER_BIOS_H
 
 #include <stdint.h>
 

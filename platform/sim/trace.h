@@ -30,7 +30,7 @@ constexpr int op_count = 11;
 struct Access {
     Op op;
     bool block;      // part of a block store (fillb/fillw)
-    int16_t reg;     // indexed VGA register the access reaches, or -1
+    int16_t reg;     // the register a port's device had selected (its index), or -1
     uint16_t seg;    // memory: segment; ports: 0
     uint16_t addr;   // memory: offset; ports: port number
     uint16_t value;  // the value written or read

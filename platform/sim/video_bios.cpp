@@ -126,23 +126,23 @@ void load_registers(Vga &vga, const ModeTable &t) {
     vga.dac_mask = 0xFF;
 }
 
-void video_service(Machine &bus, REGS &regs) {
+void video_service(Machine &machine, REGS &regs) {
     uint8_t ah = static_cast<uint8_t>(regs.ax >> 8);
     if (ah == 0x00)
-        set_video_mode(bus, static_cast<uint8_t>(regs.ax));
+        set_video_mode(machine, static_cast<uint8_t>(regs.ax));
     else
-        bus.unserved(0x10, regs);
+        machine.unserved(0x10, regs);
 }
 
 } // namespace
 
-void set_video_mode(Machine &bus, uint8_t al) {
+void set_video_mode(Machine &machine, uint8_t al) {
     uint8_t mode = al & 0x7F;
-    if (bus.before_mode_set)
-        bus.before_mode_set();
+    if (machine.before_mode_set)
+        machine.before_mode_set();
     bool clear = !(al & 0x80);
-    Vga &vga = bus.vga;
-    bus.beam.catch_up(bus.clock.ns);  // the picture before the registers change
+    Vga &vga = machine.vga;
+    machine.beam.catch_up(machine.clock.ns);  // the picture before the registers change
     vga.mark_all_written();  // the planes cleared below
     if (mode == 0x13) {
         load_registers(vga, mode13);
@@ -160,19 +160,19 @@ void set_video_mode(Machine &bus, uint8_t al) {
     } else {
         return;
     }
-    bus.beam.registers_written();
-    bus.poke_physical(bda_video_mode, mode);
-    bus.set_vector(0x43, {font_seg, font_off});
+    machine.beam.registers_written();
+    machine.poke_physical(bda_video_mode, mode);
+    machine.set_vector(0x43, {font_seg, font_off});
 }
 
-void install_video_bios(Machine &bus, const Font &font) {
+void install_video_bios(Machine &machine, const Font &font) {
     uint32_t base = (static_cast<uint32_t>(font_seg) << 4) + font_off;
     for (int c = 0; c < 256; c++)
         for (int r = 0; r < 8; r++)
-            bus.poke_physical(base + static_cast<uint32_t>(c * 8 + r), font.glyphs[c][r]);
-    bus.set_vector(0x43, {font_seg, font_off});
-    bus.install_service(0x10, [&bus](REGS &regs) { video_service(bus, regs); });
-    set_video_mode(bus, 0x03);
+            machine.poke_physical(base + static_cast<uint32_t>(c * 8 + r), font.glyphs[c][r]);
+    machine.set_vector(0x43, {font_seg, font_off});
+    machine.install_service(0x10, [&machine](REGS &regs) { video_service(machine, regs); });
+    set_video_mode(machine, 0x03);
 }
 
 } // namespace sim

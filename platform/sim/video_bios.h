@@ -13,7 +13,7 @@ struct Font;
 
 // Copies the font into ROM, points vector 0x43 at it, points vector 0x10
 // at the service's ROM entry and sets mode 0x03 as the BIOS does at power-on.
-void install_video_bios(Machine &bus, const Font &font);
+void install_video_bios(Machine &machine, const Font &font);
 
 // The register values a mode set loads.
 struct ModeTable {
@@ -34,7 +34,7 @@ void load_text_palette(uint8_t dac[256][3]);
 
 // INT 0x10 function 0x00: mode in the low seven bits of al; bit 7 keeps
 // video memory. Other modes leave the adapter as it is.
-void set_video_mode(Machine &bus, uint8_t al);
+void set_video_mode(Machine &machine, uint8_t al);
 
 } // namespace sim
 

@@ -8,7 +8,7 @@
 #include "platform/sim/calendar.h"
 #include "platform/sim/calls.h"
 #include "platform/sim/keyboard_bios.h"
-#include "platform/sim/system_bios.h"
+#include "platform/sim/timer_bios.h"
 #include "mouse/mouse.h"
 #include "platform/sim/mouse_driver.h"
 

@@ -7,7 +7,7 @@
 #include "graphics/modex.h"
 #include "platform/pc.h"
 #include "platform/sim/machine.h"
-#include "platform/sim/system_bios.h"
+#include "platform/sim/timer_bios.h"
 #include "platform/sim/trace.h"
 
 #include <gtest/gtest.h>
