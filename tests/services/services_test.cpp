@@ -67,17 +67,23 @@ class Services : public ::testing::Test {
     std::string out_;
 };
 
+// INT 0x21 through int86() with these registers, the others zero.
+REGS int21(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t ds = 0) {
+    REGS r = {};
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    r.ds = ds;
+    int86(0x21, &r);
+    return r;
+}
+
 // INT 0x21 through int86() with the name at DS:DX in far memory.
 REGS dos_named(uint16_t ax, const char *name, uint16_t cx = 0) {
     for (size_t i = 0; i <= std::strlen(name); i++)
         sim::pc().poke_physical(0x30000 + static_cast<uint32_t>(i), static_cast<uint8_t>(name[i]));
-    REGS r = {};
-    r.ax = ax;
-    r.cx = cx;
-    r.ds = 0x3000;
-    r.dx = 0x0000;
-    int86(0x21, &r);
-    return r;
+    return int21(ax, 0, cx, 0x0000, 0x3000);
 }
 
 // The file calls through platform/pc.h, one table of steps with their
@@ -236,12 +242,7 @@ TEST_F(Services, WritingNothingSetsTheLength) {
     EXPECT_EQ(done, 0);
     EXPECT_EQ(slurp(dir_ / "CUT.TXT"), "12");
     EXPECT_EQ(dosseek(h, 4, 0, &at), 0);
-    REGS r = {};
-    r.ax = 0x4000;
-    r.bx = h;
-    r.cx = 0;
-    r.ds = 0x3000;
-    int86(0x21, &r);
+    REGS r = int21(0x4000, h, 0, 0, 0x3000);
     EXPECT_EQ(r.flags & 1, 0);
     EXPECT_EQ(r.ax, 0);
     EXPECT_EQ(slurp(dir_ / "CUT.TXT"), std::string("12\0\0", 4));
@@ -256,27 +257,16 @@ TEST_F(Services, SeekPositionsInDxAx) {
     uint16_t h = r.ax;
     for (uint32_t to : {0u, 1u, 0x7FFFu, 0x8000u, 0xFFFFu, 0x10000u, 0x12345u, 0x7FFFFu, 0x123456u}) {
         SCOPED_TRACE(to);
-        r = {};
-        r.ax = 0x4200;
-        r.bx = h;
-        r.cx = static_cast<uint16_t>(to >> 16);
-        r.dx = static_cast<uint16_t>(to);
-        int86(0x21, &r);
+        r = int21(0x4200, h, static_cast<uint16_t>(to >> 16), static_cast<uint16_t>(to));
         EXPECT_EQ(r.flags & 1, 0);
         EXPECT_EQ(r.dx, to >> 16);
         EXPECT_EQ(r.ax, to & 0xFFFF);
-        r = {};
-        r.ax = 0x4201;  // from here: where it is
-        r.bx = h;
-        int86(0x21, &r);
+        r = int21(0x4201, h);  // from here: where it is
         EXPECT_EQ(static_cast<uint32_t>(r.dx) << 16 | r.ax, to);
     }
     uint16_t done = 0;
     EXPECT_EQ(doswrite(h, "x", 1, &done), 0);
-    r = {};
-    r.ax = 0x4202;  // from the end
-    r.bx = h;
-    int86(0x21, &r);
+    r = int21(0x4202, h);  // from the end
     EXPECT_EQ(static_cast<uint32_t>(r.dx) << 16 | r.ax, 0x123457u);
     EXPECT_EQ(dosclose(h), 0);
 }
@@ -622,36 +612,16 @@ TEST_F(Services, Int21ThroughInt86) {
     const char data[] = "abc";
     for (int i = 0; i < 3; i++)
         sim::pc().poke_physical(0x30100 + static_cast<uint32_t>(i), static_cast<uint8_t>(data[i]));
-    r = {};
-    r.ax = 0x4000;
-    r.bx = h;
-    r.cx = 3;
-    r.ds = 0x3000;
-    r.dx = 0x0100;
-    int86(0x21, &r);
+    r = int21(0x4000, h, 3, 0x0100, 0x3000);
     EXPECT_EQ(r.flags & 1, 0);
     EXPECT_EQ(r.ax, 3);
-    r = {};
-    r.ax = 0x4200;
-    r.bx = h;
-    r.cx = 0;
-    r.dx = 1;
-    int86(0x21, &r);
+    r = int21(0x4200, h, 0, 1);
     EXPECT_EQ(static_cast<uint32_t>(r.dx) << 16 | r.ax, 1u);
-    r = {};
-    r.ax = 0x3F00;
-    r.bx = h;
-    r.cx = 8;
-    r.ds = 0x3000;
-    r.dx = 0x0200;
-    int86(0x21, &r);
+    r = int21(0x3F00, h, 8, 0x0200, 0x3000);
     EXPECT_EQ(r.ax, 2);
     EXPECT_EQ(sim::pc().memory[0x30200], 'b');
     EXPECT_EQ(sim::pc().memory[0x30201], 'c');
-    r = {};
-    r.ax = 0x3E00;
-    r.bx = h;
-    int86(0x21, &r);
+    r = int21(0x3E00, h);
     EXPECT_EQ(r.flags & 1, 0);
     EXPECT_EQ(slurp(dir_ / "DATA.BIN"), "abc");
 
@@ -670,25 +640,18 @@ TEST_F(Services, Int21ThroughInt86) {
         {"30h with AL=01h: BH the version flags", 0x3001, 0, 0x0005, 0x0000, 0x0000},
     };
     for (const Call &c : calls) {
-        r = {};
-        r.ax = c.ax;
-        r.dx = c.dx;
-        int86(0x21, &r);
+        r = int21(c.ax, 0, 0, c.dx);
         EXPECT_EQ(r.ax, c.want_ax) << c.what;
         EXPECT_EQ(r.bx, c.want_bx) << c.what;
         EXPECT_EQ(r.cx, c.want_cx) << c.what;
         EXPECT_EQ(r.flags & 1, 0) << c.what;
     }
     EXPECT_EQ(out_, "A");
-    r = {};
-    r.ax = 0x3510;
-    int86(0x21, &r);
+    r = int21(0x3510);
     EXPECT_EQ(r.es, sim::service_entry(0x10).seg);
     EXPECT_EQ(r.bx, sim::service_entry(0x10).off);
-    r = {};
-    r.ax = 0x4C07;
     try {
-        int86(0x21, &r);
+        int21(0x4C07);
         ADD_FAILURE() << "4Ch returned";
     } catch (const sim::ProgramExit &e) {
         EXPECT_EQ(e.status, 7);
@@ -704,13 +667,7 @@ namespace nested {
 uint16_t other = 0, log = 0;
 uint16_t read_error = 0xFFFF, read_done = 0, write_error = 0xFFFF;
 void reads_far() {
-    REGS r = {};
-    r.ax = 0x3F00;
-    r.bx = other;
-    r.cx = 0xF000;
-    r.ds = 0x3000;
-    r.dx = 0x0000;
-    int86(0x21, &r);
+    REGS r = int21(0x3F00, other, 0xF000, 0x0000, 0x3000);
     read_error = (r.flags & 1) ? r.ax : 0;
     read_done = r.ax;
 }
@@ -781,13 +738,7 @@ TEST_F(Services, FileCallsWithABufferInVideoMemoryGoThroughTheVga) {
     ASSERT_EQ(r.flags & 1, 0);
     uint16_t h = r.ax;
     sim::pc().trace.clear();
-    r = {};
-    r.ax = 0x3F00;
-    r.bx = h;
-    r.cx = 8;
-    r.ds = 0xA000;
-    r.dx = 0x0010;
-    int86(0x21, &r);
+    r = int21(0x3F00, h, 8, 0x0010, 0xA000);
     EXPECT_EQ(r.flags & 1, 0);
     EXPECT_EQ(r.ax, 8);
     size_t writes = 0;
@@ -801,22 +752,10 @@ TEST_F(Services, FileCallsWithABufferInVideoMemoryGoThroughTheVga) {
     // other pixels written by the program, then written to the file
     for (uint16_t i = 0; i < 4; i++)
         pokeb(0xA000, static_cast<uint16_t>(0x20 + i), static_cast<uint8_t>(0xC0 + i));
-    r = {};
-    r.ax = 0x4200;
-    r.bx = h;
-    int86(0x21, &r);
-    r = {};
-    r.ax = 0x4000;
-    r.bx = h;
-    r.cx = 4;
-    r.ds = 0xA000;
-    r.dx = 0x0020;
-    int86(0x21, &r);
+    r = int21(0x4200, h);
+    r = int21(0x4000, h, 4, 0x0020, 0xA000);
     EXPECT_EQ(r.ax, 4);
-    r = {};
-    r.ax = 0x3E00;
-    r.bx = h;
-    int86(0x21, &r);
+    r = int21(0x3E00, h);
     EXPECT_EQ(slurp(dir_ / "PIXELS.BIN"), "\xC0\xC1\xC2\xC3\x05\x06\x07\x08");
 }
 
@@ -825,26 +764,17 @@ TEST_F(Services, FileCallsWithABufferInVideoMemoryGoThroughTheVga) {
 // unserved, with its warning.
 TEST_F(Services, KeyboardFunctionsGoThroughInt16) {
     // the BIOS's keyboard: nothing typed, then 'k' (scan code 25h)
-    REGS r = {};
-    r.ax = 0x0B00;
-    int86(0x21, &r);
+    REGS r = int21(0x0B00);
     EXPECT_EQ(r.ax & 0xFF, 0x00) << "no key waiting";
     sim::key_event(sim::pc(), 0x25, true);
     sim::key_event(sim::pc(), 0x25, false);
     delay(5);  // the keyboard's bytes reach the BIOS
-    r = {};
-    r.ax = 0x0B00;
-    int86(0x21, &r);
+    r = int21(0x0B00);
     EXPECT_EQ(r.ax & 0xFF, 0xFF) << "a key waiting";
-    r = {};
-    r.ax = 0x0100;
-    int86(0x21, &r);
+    r = int21(0x0100);
     EXPECT_EQ(r.ax & 0xFF, 'k');
     EXPECT_EQ(out_, "k") << "01h echoes";
-    r = {};
-    r.ax = 0x0600;
-    r.dx = 0x00FF;
-    int86(0x21, &r);
+    r = int21(0x0600, 0, 0, 0x00FF);
     EXPECT_EQ(r.flags & 0x0040, 0x0040) << "06h: none waiting";
     EXPECT_TRUE(warnings_.empty()) << warnings_[0];
     out_.clear();
@@ -852,9 +782,7 @@ TEST_F(Services, KeyboardFunctionsGoThroughInt16) {
     // a PC whose INT 16h is the BIOS's IRET: unserved, with its warning
     sim::pc().services[0x16] = nullptr;
     sim::pc().set_vector(0x16, sim::iret_entry);
-    r = {};
-    r.ax = 0x0B00;
-    int86(0x21, &r);
+    r = int21(0x0B00);
     EXPECT_EQ(r.ax & 0xFF, 0x00) << "no key waiting";
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_NE(warnings_[0].find("INT 16h function 01h"), std::string::npos) << warnings_[0];
@@ -873,19 +801,12 @@ TEST_F(Services, KeyboardFunctionsGoThroughInt16) {
             left = 0;
         }
     });
-    r = {};
-    r.ax = 0x0B00;
-    int86(0x21, &r);
+    r = int21(0x0B00);
     EXPECT_EQ(r.ax & 0xFF, 0xFF) << "a key waiting";
-    r = {};
-    r.ax = 0x0100;
-    int86(0x21, &r);
+    r = int21(0x0100);
     EXPECT_EQ(r.ax & 0xFF, 'k');
     EXPECT_EQ(out_, "k") << "01h echoes";
-    r = {};
-    r.ax = 0x0600;
-    r.dx = 0x00FF;
-    int86(0x21, &r);
+    r = int21(0x0600, 0, 0, 0x00FF);
     EXPECT_EQ(r.flags & 0x0040, 0x0040) << "06h: none waiting";
 }
 
@@ -920,15 +841,11 @@ TEST_F(Services, Int1AAcrossMidnight) {
     int86(0x1A, &r);
     EXPECT_EQ(r.cx, 0x2000);
     EXPECT_EQ(r.dx, 0x0101);
-    r = {};
-    r.ax = 0x2A00;
-    int86(0x21, &r);
+    r = int21(0x2A00);
     EXPECT_EQ(r.cx, 2000);
     EXPECT_EQ(r.dx, 0x0101);
     EXPECT_EQ(r.ax & 0xFF, 6) << "a Saturday";
-    r = {};
-    r.ax = 0x2C00;
-    int86(0x21, &r);
+    r = int21(0x2C00);
     EXPECT_EQ(r.cx, 0x0000) << "00:00, from the tick count";
     EXPECT_LE(r.dx >> 8, 1);
 }

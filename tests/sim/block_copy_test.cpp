@@ -125,16 +125,8 @@ TEST_F(TestPc, BlockCopyTakesInterruptsAtTheirAccess) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        sim::power_on();
-        setmodex();
-        clear_trace();
-        sim::Machine &m = bus();
+        sim::Machine &m = planar_with_interrupt_before(c.k, c.by_time, c.k * sim::Clock{}.access_ns);
         uint64_t t0 = m.clock.ns, q = m.clock.access_ns;
-        auto service = [] { pokeb(0x0000, 0x0700, 0xEE); };
-        if (c.by_time)
-            m.interrupt_at(t0 + c.k * q - q / 2, service);
-        else
-            m.interrupt_after(c.k, service);
         uint16_t s = c.down ? 0x1063 : 0x1000, d = c.down ? 0x2063 : 0x2000;
         (c.down ? movedataback : movedata)(VIDEO_SEG, s, VIDEO_SEG, d, 100);
         std::vector<Expect> want;
@@ -142,7 +134,7 @@ TEST_F(TestPc, BlockCopyTakesInterruptsAtTheirAccess) {
             uint16_t at = static_cast<uint16_t>(c.down ? 0x63 - i : i);
             for (int w = 0; w < 2; w++) {
                 if (want.size() + 1 == c.k)
-                    want.push_back({sim::Op::Write8, 0x0000, 0x0700, 0xEE});
+                    want.push_back(interrupt_mark());
                 want.push_back({w ? sim::Op::Write8 : sim::Op::Read8, VIDEO_SEG,
                                 static_cast<uint16_t>((w ? 0x2000 : 0x1000) + at), 0, 0});
             }

@@ -192,21 +192,13 @@ TEST_F(TestPc, BlockStoreTakesInterruptsAtTheirAccess) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        sim::power_on();
-        setmodex();
-        clear_trace();
-        sim::Machine &m = bus();
+        sim::Machine &m = planar_with_interrupt_before(c.k, c.by_time, c.k * sim::Clock{}.access_ns);
         uint64_t t0 = m.clock.ns, q = m.clock.access_ns;
-        auto service = [] { pokeb(0x0000, 0x0700, 0xEE); };
-        if (c.by_time)
-            m.interrupt_at(t0 + c.k * q - q / 2, service);
-        else
-            m.interrupt_after(c.k, service);
         fillb(c.seg, 10, 0x55, 100);
         std::vector<Expect> want;
         for (uint16_t i = 0; i < 100; i++) {
             if (i + 1 == c.k)
-                want.push_back({sim::Op::Write8, 0x0000, 0x0700, 0xEE});
+                want.push_back(interrupt_mark());
             want.push_back({sim::Op::Write8, c.seg, static_cast<uint16_t>(10 + i), 0x55, 0xFFFF, true});
         }
         ASSERT_TRUE(accesses_are(events(), want));

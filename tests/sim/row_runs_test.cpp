@@ -245,21 +245,12 @@ TEST_F(TestPc, RowRunsTakeInterruptsAtTheirAccess) {
         for (bool by_time : {false, true})
             for (uint64_t k : {uint64_t{1}, uint64_t{2}, uint64_t{7}, static_cast<uint64_t>(plain.size())}) {
                 SCOPED_TRACE(testing::Message() << r.name << (by_time ? " by time" : " by count") << " at access " << k);
-                sim::power_on();
-                setmodex();
-                M::clear_trace();
-                sim::Machine &m = M::bus();
-                uint64_t t0 = m.clock.ns, q = m.clock.access_ns;
-                auto service = [] { pokeb(0x0000, 0x0700, 0xEE); };
-                if (by_time)
-                    m.interrupt_at(t0 + (plain[k - 1].time - start) - q / 2, service);
-                else
-                    m.interrupt_after(k, service);
+                planar_with_interrupt_before(k, by_time, plain[k - 1].time - start);
                 r.run();
                 std::vector<Expect> want;
                 for (size_t i = 0; i < plain.size(); i++) {
                     if (i + 1 == k)
-                        want.push_back({sim::Op::Write8, 0x0000, 0x0700, 0xEE});
+                        want.push_back(interrupt_mark());
                     const sim::Access &a = plain[i];
                     want.push_back({a.op, a.seg, a.addr, a.value, 0xFFFF, a.block});
                 }

@@ -1,6 +1,10 @@
-// The scheduler's ids: an event cancelled before it is due never runs,
-// whether posted by time or by access count; cancelling 0, or an event
-// that has run, changes nothing. And the devices' own resets.
+// The machine's scheduler of timed events: due events run earliest first,
+// happenings at their moment and interrupts when the flag lets them in;
+// its ids: an event cancelled before it is due never runs, whether posted
+// by time or by access count; cancelling 0, or an event that has run,
+// changes nothing. And the devices' own resets.
+#include "tests/support/machine.h"
+
 #include "platform/sim/mouse_driver.h"
 #include "platform/sim/pic.h"
 #include "platform/sim/scheduler.h"
@@ -10,6 +14,61 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+namespace test {
+namespace {
+
+constexpr uint64_t ms = 1'000'000;
+
+// Events of both kinds, posted out of order, by time and by access count,
+// while the flag is clear: the happenings run at their moments during the
+// wait, the interrupts wait for sti and then come earliest first, events
+// due at the same moment in the order they were posted; an interrupt
+// counted by accesses is due at the access that reaches it.
+TEST_F(TestPc, SchedulerRunsDueEventsEarliestFirst) {
+    sim::Machine &m = bus();
+    std::vector<std::string> order;
+    auto note = [&](const char *what) { return [&order, what] { order.push_back(what); }; };
+    uint64_t t0 = m.clock.ns;
+    disable();
+    m.interrupt_at(t0 + 2 * ms, note("interrupt at 2 ms"));
+    m.interrupt_at(t0 + 1 * ms, note("interrupt at 1 ms"));
+    m.at_time(t0 + 3 * ms, note("happening at 3 ms"));
+    m.at_time(t0 + 1 * ms, note("happening at 1 ms"));
+    m.interrupt_at(t0 + 1 * ms, note("interrupt at 1 ms, posted second"));
+    m.interrupt_after(1, note("interrupt at the next access"));
+    m.at_time(t0 + 1 * ms + 500'000, note("happening at 1.5 ms"));
+    delay(4);
+    EXPECT_EQ(order, (std::vector<std::string>{"happening at 1 ms", "happening at 1.5 ms", "happening at 3 ms"}))
+        << "interrupts held while the flag is clear";
+    order.clear();
+    enable();
+    EXPECT_EQ(order, (std::vector<std::string>{"interrupt at 1 ms", "interrupt at 1 ms, posted second",
+                                               "interrupt at 2 ms", "interrupt at the next access"}));
+    EXPECT_TRUE(m.interrupts_enabled);
+    EXPECT_EQ(m.scheduler.interrupts(), 0u);
+}
+
+// A happening comes in the middle of an interrupt's service; an interrupt
+// that falls due there waits for the return.
+TEST_F(TestPc, HappeningsRunInsideAnInterruptInterruptsWait) {
+    sim::Machine &m = bus();
+    std::vector<std::string> order;
+    m.interrupt_after(1, [&] {
+        order.push_back("first");
+        m.at_time(m.clock.ns + 1, [&] { order.push_back("happening"); });
+        m.interrupt_at(m.clock.ns + 1, [&] { order.push_back("second"); });
+        peekb(0x0000, 0x0500);
+        peekb(0x0000, 0x0501);
+        order.push_back("first returns");
+    });
+    peekb(0x0000, 0x0600);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "happening", "first returns", "second"}));
+}
+
+} // namespace
+} // namespace test
 
 namespace {
 

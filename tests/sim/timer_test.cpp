@@ -1,9 +1,7 @@
-// The machine's scheduler of timed events, the timer's IRQ 0 through the
-// interrupt controller, and the BIOS's tick count and INT 0x1C, as a
-// program sees them.
+// The 8254's channel 0 and its IRQ 0, the BIOS's tick count and INT 0x1C,
+// as a program sees them; and the faults that would crash a PC.
 #include "tests/support/machine.h"
 
-#include "platform/sim/pic.h"
 #include "platform/sim/pit.h"
 
 #include <functional>
@@ -23,52 +21,6 @@ uint64_t ticks_by(uint64_t ns) {
 }
 
 uint32_t tick_count() { return static_cast<uint32_t>(peek(0x0040, 0x006C) | peek(0x0040, 0x006E) << 16); }
-
-// Events of both kinds, posted out of order, by time and by access count,
-// while the flag is clear: the happenings run at their moments during the
-// wait, the interrupts wait for sti and then come earliest first, events
-// due at the same moment in the order they were posted; an interrupt
-// counted by accesses is due at the access that reaches it.
-TEST_F(TestPc, SchedulerRunsDueEventsEarliestFirst) {
-    sim::Machine &m = bus();
-    std::vector<std::string> order;
-    auto note = [&](const char *what) { return [&order, what] { order.push_back(what); }; };
-    uint64_t t0 = m.clock.ns;
-    disable();
-    m.interrupt_at(t0 + 2 * ms, note("interrupt at 2 ms"));
-    m.interrupt_at(t0 + 1 * ms, note("interrupt at 1 ms"));
-    m.at_time(t0 + 3 * ms, note("happening at 3 ms"));
-    m.at_time(t0 + 1 * ms, note("happening at 1 ms"));
-    m.interrupt_at(t0 + 1 * ms, note("interrupt at 1 ms, posted second"));
-    m.interrupt_after(1, note("interrupt at the next access"));
-    m.at_time(t0 + 1 * ms + 500'000, note("happening at 1.5 ms"));
-    delay(4);
-    EXPECT_EQ(order, (std::vector<std::string>{"happening at 1 ms", "happening at 1.5 ms", "happening at 3 ms"}))
-        << "interrupts held while the flag is clear";
-    order.clear();
-    enable();
-    EXPECT_EQ(order, (std::vector<std::string>{"interrupt at 1 ms", "interrupt at 1 ms, posted second",
-                                               "interrupt at 2 ms", "interrupt at the next access"}));
-    EXPECT_TRUE(m.interrupts_enabled);
-    EXPECT_EQ(m.scheduler.interrupts(), 0u);
-}
-
-// A happening comes in the middle of an interrupt's service; an interrupt
-// that falls due there waits for the return.
-TEST_F(TestPc, HappeningsRunInsideAnInterruptInterruptsWait) {
-    sim::Machine &m = bus();
-    std::vector<std::string> order;
-    m.interrupt_after(1, [&] {
-        order.push_back("first");
-        m.at_time(m.clock.ns + 1, [&] { order.push_back("happening"); });
-        m.interrupt_at(m.clock.ns + 1, [&] { order.push_back("second"); });
-        peekb(0x0000, 0x0500);
-        peekb(0x0000, 0x0501);
-        order.push_back("first returns");
-    });
-    peekb(0x0000, 0x0600);
-    EXPECT_EQ(order, (std::vector<std::string>{"first", "happening", "first returns", "second"}));
-}
 
 // Ten virtual minutes of waits: the tick count is the timer's ends of
 // count, 1,193,182 / 65,536 Hz, tick for tick.
@@ -136,59 +88,6 @@ TEST_F(TestPc, Int1CRunsAtEveryTick) {
     EXPECT_TRUE(seen.empty());
     enable();
     EXPECT_EQ(seen.size(), 1u) << "one request held";
-}
-
-// Port 0x21 masks IRQ 0: the count stands still, and the request held
-// meanwhile comes in once the mask is cleared. An INT 0x08 that does not
-// end the interrupt at port 0x20 gets no further IRQ 0; one that does,
-// gets them all.
-TEST_F(TestPc, ControllerMaskAndEndOfInterrupt) {
-    EXPECT_EQ(inportb(PIC_DATA) & 0x01, 0) << "IRQ 0 unmasked";
-    outportb(PIC_DATA, 0x01);
-    delay(500);
-    EXPECT_EQ(tick_count(), 0u);
-    outportb(PIC_DATA, 0x00);
-    EXPECT_EQ(tick_count(), 1u);
-
-    for (bool eoi : {false, true}) {
-        sim::power_on();
-        int calls = 0;
-        sim::pc().install_service(0x08, [&calls, eoi](REGS &) {
-            calls++;
-            if (eoi)
-                outportb(PIC_COMMAND, PIC_EOI);
-        });
-        delay(1000);
-        EXPECT_EQ(calls, eoi ? 18 : 1) << (eoi ? "with" : "without") << " end of interrupt";
-    }
-}
-
-// The controller programmed anew (ICW1 to ICW4) with vectors from 0x50:
-// IRQ 0 comes in through INT 0x50, every line masked until OCW1; OCW3
-// selects what port 0x20 reads.
-TEST_F(TestPc, ControllerInitialisationMovesTheVectors) {
-    int calls = 0;
-    bus().install_service(0x50, [&calls](REGS &) {
-        calls++;
-        outportb(PIC_COMMAND, PIC_EOI);
-    });
-    outportb(PIC_COMMAND, 0x11);  // ICW1: edge, cascade, ICW4 follows
-    outportb(PIC_DATA, 0x50);     // ICW2: vector base
-    outportb(PIC_DATA, 0x04);     // ICW3
-    outportb(PIC_DATA, 0x01);     // ICW4: 8086 mode
-    EXPECT_EQ(inportb(PIC_DATA), 0x00) << "mask cleared by the initialisation";
-    outportb(PIC_DATA, 0xFE);     // OCW1
-    EXPECT_EQ(inportb(PIC_DATA), 0xFE);
-    delay(1000);
-    EXPECT_EQ(calls, 18);
-    EXPECT_EQ(tick_count(), 0u) << "INT 0x08 no longer called";
-
-    outportb(PIC_DATA, 0xFF);  // a request held in IRR
-    delay(60);
-    outportb(PIC_COMMAND, 0x0A);  // OCW3: read IRR
-    EXPECT_EQ(inportb(PIC_COMMAND), 0x01);
-    outportb(PIC_COMMAND, 0x0B);  // OCW3: read ISR
-    EXPECT_EQ(inportb(PIC_COMMAND), 0x00);
 }
 
 // A program may load channel 0 with its own count: 11,932 clocks makes

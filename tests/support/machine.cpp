@@ -14,6 +14,19 @@
 
 namespace test {
 
+sim::Machine &planar_with_interrupt_before(uint64_t k, bool by_time, uint64_t kth_ns) {
+    sim::power_on();
+    setmodex();
+    sim::Machine &m = sim::pc();
+    m.trace.clear();
+    auto service = [] { pokeb(0x0000, 0x0700, 0xEE); };
+    if (by_time)
+        m.interrupt_at(m.clock.ns + kth_ns - m.clock.access_ns / 2, service);
+    else
+        m.interrupt_after(k, service);
+    return m;
+}
+
 void reset_program_state() {
     reset_graphics_library();
     reset_mouse_library();

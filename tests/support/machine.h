@@ -106,6 +106,15 @@ class TestPc : public ::testing::Test {
     static void bios_mode(uint8_t al);
 };
 
+// For the suites that check an operation takes an interrupt at each of its
+// accesses: a machine powered on anew in the planar mode, trace empty, and
+// an interrupt posted for just before the k-th access from now: by access
+// count, or (when by_time) by time, half an access before that access's
+// moment, kth_ns from now. Its service makes one write, interrupt_mark(),
+// which the expected accesses put before the k-th. Returns the machine.
+sim::Machine &planar_with_interrupt_before(uint64_t k, bool by_time, uint64_t kth_ns);
+inline Expect interrupt_mark() { return {sim::Op::Write8, 0x0000, 0x0700, 0xEE}; }
+
 // The planar mode set by setmodex, trace empty.
 class Planar : public TestPc {
   protected:
