@@ -39,15 +39,15 @@ void keyinstall(bool chain) {
         return;
     clear_table();
     extended = false;
-    bios_keyboard = getvect(0x09);
-    setvect(0x09, interrupthandler(key_interrupt));
+    bios_keyboard = getvect(KEYBOARD_VECTOR);
+    setvect(KEYBOARD_VECTOR, interrupthandler(key_interrupt));
     installed = true;
 }
 
 void keyremove() {
     if (!installed)
         return;
-    setvect(0x09, bios_keyboard);
+    setvect(KEYBOARD_VECTOR, bios_keyboard);
     installed = false;
     clear_table();
 }

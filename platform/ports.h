@@ -68,9 +68,12 @@ constexpr uint8_t PIC_EOI = 0x20;           // non-specific end of interrupt
 constexpr uint8_t PIC_SPECIFIC_EOI = 0x60;  // ... of the line in bits 0-2
 constexpr uint8_t PIC_OCW2_LINE = 0x07;
 
-// The lines of the PC's devices.
+// The lines of the PC's devices, and the vectors the BIOS gives them (ICW2
+// base 08h).
 constexpr int TIMER_IRQ = 0;
 constexpr int KEYBOARD_IRQ = 1;
+constexpr uint8_t TIMER_VECTOR = 0x08;
+constexpr uint8_t KEYBOARD_VECTOR = 0x09;
 
 // --- 8042 keyboard controller ---
 

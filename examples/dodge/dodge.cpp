@@ -169,8 +169,8 @@ int main() {
         newrock(r);
 
     keyinstall(false);  // the game reads keys from the table alone
-    bios_timer = getvect(0x08);
-    setvect(0x08, interrupthandler(timer_interrupt));
+    bios_timer = getvect(TIMER_VECTOR);
+    setvect(TIMER_VECTOR, interrupthandler(timer_interrupt));
     channel0(TICK_COUNT);
 
     int16_t x = 152;
@@ -225,7 +225,7 @@ int main() {
 
     nosound();
     channel0(0);  // 65,536: the BIOS's 18.2 Hz
-    setvect(0x08, bios_timer);
+    setvect(TIMER_VECTOR, bios_timer);
     keyremove();
     settext();
     return 0;
