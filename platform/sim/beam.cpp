@@ -335,7 +335,9 @@ void Beam::draw_stale(uint32_t end) {
 void Beam::draw_row(int y, uint32_t s, uint16_t counter, bool split) {
     Row &r = rows_[static_cast<size_t>(y)];
     int width = layout_.width;
-    uint8_t *out = &pixels_[static_cast<size_t>(y) * static_cast<size_t>(width)];
+    // a row's bytes: the layout's width is never negative
+    size_t row_bytes = static_cast<size_t>(static_cast<unsigned>(width));
+    uint8_t *out = &pixels_[static_cast<size_t>(y) * row_bytes];
     bool changed = false;
     uint16_t dac = dac_id_;
     bool running = (v_.seq[0] & 3) == 3 && !(v_.seq[1] & 0x20) && (v_.ac_index & 0x20);
@@ -371,14 +373,14 @@ void Beam::draw_row(int y, uint32_t s, uint16_t counter, bool split) {
             uint8_t *into = shift ? fetched_.data() : to;
             fetch_clocks(v_, t_, eight_bit, counter, clocks, into);
             if (shift)
-                std::memcpy(to, fetched_.data() + shift, static_cast<size_t>(width));
+                std::memcpy(to, fetched_.data() + shift, row_bytes);
             if (eight_bit && !identity_)
                 for (int x = 0; x < width; x++)
                     to[x] = colour_[to[x]];
             if (check) {
                 bool differs = colours_differ(out, palettes_[r.dac].data(), to, palettes_[dac].data(), width,
                                               r.dac == dac);
-                std::memcpy(out, to, static_cast<size_t>(width));
+                std::memcpy(out, to, row_bytes);
                 if (differs && r.behind_in == frame_no_ && r.ahead_in == frame_no_)
                     torn_before(y);
                 if (differs && r.ahead_mark == frame_no_ + 1)
