@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Runs every test: the host suites in a normal and a sanitizer build, and
 # the DOS suites, which build the DOS programs and run them in DOSBox, on
-# QEMU and on Bochs; the runner's window test also in a thread sanitizer
-# build; the pages in headless Chromium.
+# QEMU and on Bochs; the runner's window test and its bound in host time
+# also in a thread sanitizer build; the pages in headless Chromium.
 #
 #   ./test.sh                 everything (what CI runs, .ci/run)
 #   ./test.sh --only PART     one part, with only the builds it needs:
 #       host      the host suites of build (no PC, window or browser)
 #       san       the host suites under the address and undefined-
 #                 behaviour sanitizers (build-san)
-#       tsan      the runner's window under the thread sanitizer (build-tsan)
+#       tsan      the runner's window and its bound in host time (the
+#                 watchdog) under the thread sanitizer (build-tsan)
 #       web       the pages in headless Chromium (build-web, beside build)
 #       LABEL     the tests of build with the ctest label LABEL: dos,
 #                 dosbox, qemu, bochs, window, fuzz, style (the DOS
@@ -63,8 +64,8 @@ if part san; then
   build build-san Sanitize
 fi
 if part tsan || part window; then
-  # the thread sanitizer build: only what the window test runs
-  build build-tsan Tsan modex-demo keytest dodge close-window cover-window
+  # the thread sanitizer build: only what the window test and the watchdog's run
+  build build-tsan Tsan modex-demo keytest dodge close-window cover-window watchdog_test spinhard
 fi
 if part web; then
   # the pages, compared with the native runner of build
@@ -73,19 +74,27 @@ if part web; then
 fi
 
 run() { ctest --output-on-failure -j "$MODEX_JOBS" --test-dir "$@"; }
+# the watchdog's tests, stopped at the thread sanitizer's first report
+tsan_watchdog() {
+  TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
+    ctest --test-dir "$MODEX_ROOT/build-tsan" --output-on-failure -L '^watchdog$'
+}
 case $only in
   "")
     echo "== host and DOS suites"
     run "$MODEX_ROOT/build"
     echo "== host suites under the address and undefined-behaviour sanitizers"
     run "$MODEX_ROOT/build-san" -LE dos
-    echo "== the runner's window under the thread sanitizer"
+    echo "== the runner's window and its bound in host time under the thread sanitizer"
     ctest --test-dir "$MODEX_ROOT/build-tsan" --output-on-failure -L window
+    tsan_watchdog
     echo "== the pages in headless Chromium"
     run "$MODEX_ROOT/build-web" -L web ;;
   host) run "$MODEX_ROOT/build" -LE 'dos|web|window|qemu|bochs|dosbox' ;;
   san) run "$MODEX_ROOT/build-san" -LE dos ;;
-  tsan) ctest --test-dir "$MODEX_ROOT/build-tsan" --output-on-failure -L window ;;
+  tsan)
+    ctest --test-dir "$MODEX_ROOT/build-tsan" --output-on-failure -L window
+    tsan_watchdog ;;
   web) run "$MODEX_ROOT/build-web" -L web ;;
   window)
     ctest --test-dir "$MODEX_ROOT/build" --output-on-failure -L '^window$'

@@ -109,7 +109,23 @@ const void *Symbols::address(const std::string &name) {
     return nullptr;
 }
 
-void Symbols::alias(const void *addr, const std::string &shown) { names_[addr] = shown; }
+void Symbols::alias(const void *addr, const std::string &shown) {
+    names_[addr] = shown;
+    aliases_[addr] = shown;
+}
+
+std::string Symbols::lookup(const void *addr) const {
+    if (!loaded_ || !addr)
+        return "the program";
+    auto alias = aliases_.find(addr);
+    if (alias != aliases_.end())
+        return alias->second;
+    if (const Function *f = find(addr))
+        return reader_name(f->mangled);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "?%#lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(addr)));
+    return buf;
+}
 
 size_t Symbols::size() {
     if (!loaded_)

@@ -28,6 +28,11 @@ class Symbols {
     // symbol covers.
     const std::string &name(const void *addr);
 
+    // name() for another thread than the one that asks name() (the
+    // watchdog's): found anew each time, the table as loaded and the
+    // aliases as given before; "the program" when it was not loaded.
+    std::string lookup(const void *addr) const;
+
     // Whether the function at addr is an internal routine of its file
     // (static, or in an anonymous namespace: local in the symbol table),
     // which no header declares.
@@ -54,6 +59,7 @@ class Symbols {
     const Function *find(const void *addr) const;
     std::vector<Function> functions_;  // by start address
     std::unordered_map<const void *, std::string> names_;
+    std::unordered_map<const void *, std::string> aliases_;  // alias(), for lookup()
     std::unordered_map<const void *, bool> internal_;
     std::string error_;
     bool loaded_ = false;

@@ -24,9 +24,12 @@ struct Outcome {
     int status = 0;
     std::exception_ptr error;
 
+    // The first outcome stands: the program's end, or the watchdog's.
     void finish(int s, std::exception_ptr e, bool left) {
         {
             std::lock_guard<std::mutex> lock(mutex);
+            if (done)
+                return;
             status = s;
             error = e;
             stranded = left;
@@ -36,8 +39,10 @@ struct Outcome {
     }
 };
 
-// entry on the program's thread.
-int call_on_own_thread(ProgramEntry entry) {
+// entry on the program's thread, watched by a watchdog of bound_ns.
+int call_on_own_thread(ProgramEntry entry, uint64_t bound_ns, const std::string &what) {
+    sim::program_halted.store(false);
+    sim::program_innermost.store(nullptr);
     auto outcome = std::make_shared<Outcome>();
     std::thread program([outcome, entry] {
         sim::stranded = [outcome](std::exception_ptr e) {
@@ -58,6 +63,13 @@ int call_on_own_thread(ProgramEntry entry) {
     });
     bool stranded;
     {
+        // The program stuck where nothing can take the end: the run ends as
+        // a stop does, its thread left where it is and halted at its next
+        // hook, so that nothing it does touches the run's outputs.
+        Watchdog watchdog(sim::pc(), program, bound_ns, what, [outcome](const std::string &message) {
+            sim::program_halted.store(true);
+            outcome->finish(0, std::make_exception_ptr(RunStop{EXIT_TIMEOUT, message, true}), true);
+        });
         std::unique_lock<std::mutex> lock(outcome->mutex);
         outcome->done_changed.wait(lock, [&] { return outcome->done; });
         stranded = outcome->stranded;
@@ -78,8 +90,7 @@ int call_program(const Options &o, ProgramEntry entry) {
     char bound[64];
     std::snprintf(bound, sizeof bound, o.window ? "the runner's bound of %g s for a window" : "--timeout %g",
                   static_cast<double>(bound_ns) / 1e9);
-    Watchdog watchdog(o.name, sim::pc(), bound_ns, bound);
-    return call_on_own_thread(entry);
+    return call_on_own_thread(entry, bound_ns, bound);
 }
 
 } // namespace runner

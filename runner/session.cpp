@@ -228,7 +228,7 @@ int run_entry(const Options &o, TraceWriter *trace, ProgramEntry entry) {
         }
     } catch (const RunStop &stop) {
         std::string where;
-        if (sim::pc().spinning())
+        if (!stop.halted && sim::pc().spinning())
             where = "; it was spinning in " + program_symbols().name(sim::program_calls.at(0)) +
                     ", without an access or a call";
         message(o.name, "%s%s", stop.message.c_str(), where.c_str());

@@ -45,6 +45,7 @@ struct Options {
 struct RunStop {
     int status;
     std::string message;
+    bool halted = false;  // by the watchdog: the program's thread was left where it was
 };
 
 // Parses the command line into o (name, animation and font set before);

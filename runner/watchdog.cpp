@@ -1,23 +1,57 @@
 #include "runner/watchdog.h"
 
-#include "hostio/message.h"
-#include "runner/runner.h"
-#include "hostio/signals.h"
 #include "inspect/symbols.h"
 #include "platform/sim/calls.h"
 #include "platform/sim/machine.h"
 
+#include <pthread.h>
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 namespace runner {
-using hostio::printable;
-using hostio::stop_process;
 using inspect::program_symbols;
 
-Watchdog::Watchdog(const std::string &name, sim::Machine &machine, uint64_t bound_ns, const std::string &what)
-    : name_(name), what_(what), machine_(machine), bound_ns_(bound_ns) {
-    thread_ = std::thread([this] { watch(); });
+bool StallJudge::stalled(uint64_t progress, uint64_t now_ns, bool busy) {
+    if (progress != seen_ || busy || was_busy_) {
+        seen_ = progress;
+        since_ns_ = now_ns;
+        was_busy_ = busy;
+        return false;
+    }
+    return now_ns - since_ns_ >= bound_ns_;
+}
+
+void watch(WatchHost &host, uint64_t bound_ns, const std::string &what) {
+    const uint64_t look = std::min<uint64_t>(bound_ns / 4, 100'000'000);
+    uint64_t now = 0;
+    if (!host.processor_ns(now))
+        return;
+    StallJudge judge(host.progress(), now, bound_ns);
+    while (host.wait(look)) {
+        // the counter before the clock: progress made meanwhile is not
+        // taken for time without it
+        uint64_t progress = host.progress();
+        bool busy = host.busy();
+        if (!host.processor_ns(now))
+            return;
+        if (!judge.stalled(progress, now, busy))
+            continue;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(bound_ns) / 1e9);
+        host.stalled(std::string("no progress for ") + seconds + " s of the program's processor time (" + what +
+                     "): stuck in " + host.where() + " without an access or a call; stopped");
+        return;
+    }
+}
+
+Watchdog::Watchdog(sim::Machine &machine, std::thread &program, uint64_t bound_ns, const std::string &what,
+                   std::function<void(const std::string &)> on_stall)
+    : machine_(machine), on_stall_(std::move(on_stall)) {
+    have_clock_ = pthread_getcpuclockid(program.native_handle(), &clock_) == 0;
+    thread_ = std::thread([this, bound_ns, what] { runner::watch(*this, bound_ns, what); });
 }
 
 Watchdog::~Watchdog() {
@@ -29,37 +63,29 @@ Watchdog::~Watchdog() {
     thread_.join();
 }
 
-bool StallJudge::stalled(uint64_t progress, uint64_t now_ns) {
-    if (progress != seen_) {
-        seen_ = progress;
-        since_ns_ = now_ns;
+uint64_t Watchdog::progress() { return machine_.progress.load(std::memory_order_acquire); }
+
+bool Watchdog::busy() { return machine_.host_work.load(std::memory_order_relaxed) != 0; }
+
+bool Watchdog::processor_ns(uint64_t &ns) {
+    timespec t;
+    if (!have_clock_ || ::clock_gettime(clock_, &t) != 0)
         return false;
-    }
-    return now_ns - since_ns_ >= bound_ns_;
+    ns = static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(t.tv_nsec);
+    return true;
 }
 
-void Watchdog::watch() {
-    using clock = std::chrono::steady_clock;
-    auto now_ns = [] {
-        return static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now().time_since_epoch()).count());
-    };
-    const auto look = std::min<clock::duration>(std::chrono::nanoseconds(bound_ns_) / 4, std::chrono::milliseconds(100));
-    StallJudge judge(machine_.progress.load(std::memory_order_relaxed), now_ns(), bound_ns_);
+bool Watchdog::wait(uint64_t ns) {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!wake_.wait_for(lock, look, [this] { return done_; })) {
-        if (!judge.stalled(machine_.progress.load(std::memory_order_relaxed), now_ns()))
-            continue;
-        // The program's thread makes no call while it is stuck: its
-        // innermost function stays what it was.
-        const void *fn = sim::program_calls.at(0);
-        std::string where = fn ? program_symbols().name(fn) : "the program";
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(bound_ns_) / 1e9);
-        stop_process(EXIT_TIMEOUT, printable(name_),
-                     std::string("no progress for ") + seconds + " s of host time (" + what_ + "): stuck in " + where +
-                         " without an access or a call; stopped");
-    }
+    return !wake_.wait_for(lock, std::chrono::nanoseconds(ns), [this] { return done_; });
 }
+
+std::string Watchdog::where() {
+    // the program's thread makes no call while it is stuck: its innermost
+    // function stays what it was
+    return program_symbols().lookup(sim::program_innermost.load(std::memory_order_acquire));
+}
+
+void Watchdog::stalled(const std::string &message) { on_stall_(message); }
 
 } // namespace runner

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 
@@ -41,6 +42,20 @@ extern CallStack program_calls;
 // returns; without one the process ends.
 extern thread_local std::function<void(std::exception_ptr)> stranded;
 [[noreturn]] void strand(std::exception_ptr e);
+
+// The innermost function of the program's calls as the hooks of its
+// entries and exits leave it, for another thread to read (the runner's
+// watchdog, which names it): stored with release order as each hook ends,
+// so that what the program's thread did before is seen by a thread that
+// loads it with acquire order.
+extern std::atomic<const void *> program_innermost;
+
+// Set when the run was ended from outside while the program's thread spun
+// where nothing could take the end (the runner's bound in host time): the
+// thread, if it ever comes out of its loop, stops for good at its next
+// hook or access, touching nothing, while the run's outputs are finished.
+extern std::atomic<bool> program_halted;
+[[noreturn]] void halt_program_thread();
 
 } // namespace sim
 

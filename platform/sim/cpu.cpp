@@ -11,13 +11,22 @@
 #include "machine.h"
 #include "calls.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace sim {
 CallStack program_calls;
 
 thread_local std::function<void(std::exception_ptr)> stranded;
+std::atomic<const void *> program_innermost{nullptr};
+std::atomic<bool> program_halted{false};
+
+void halt_program_thread() {
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(24));
+}
 
 void strand(std::exception_ptr e) {
     if (stranded)
@@ -34,6 +43,8 @@ uint32_t blocks_left = idle_blocks;  // before the next blocks_passed()
 extern "C" {
 
 __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void *fn, void *) {
+    if (sim::program_halted.load(std::memory_order_acquire))
+        sim::halt_program_thread();
     sim::CallStack &s = sim::program_calls;
     if (s.depth < sim::CallStack::capacity)
         s.fn[s.depth] = fn;
@@ -53,17 +64,23 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void *fn, 
             throw;
         sim::strand(std::current_exception());
     }
+    sim::program_innermost.store(fn, std::memory_order_release);
 }
 
 __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void *, void *) {
+    if (sim::program_halted.load(std::memory_order_acquire))
+        sim::halt_program_thread();
     sim::CallStack &s = sim::program_calls;
     if (s.depth > 0)
         s.depth--;
     s.changes++;
+    sim::program_innermost.store(s.at(0), std::memory_order_release);
 }
 
 __attribute__((no_instrument_function)) void __sanitizer_cov_trace_pc() {
     if (--sim::blocks_left == 0) {
+        if (sim::program_halted.load(std::memory_order_acquire))
+            sim::halt_program_thread();
         sim::blocks_left = sim::idle_blocks;
         sim::blocks_passed();
     }

@@ -208,6 +208,22 @@ void Machine::hardware_interrupt(uint8_t vec) {
     });
 }
 
+// Runs what the runner scheduled, as host work (host_work), also when it
+// throws (a stop of the run).
+void Machine::host_work_for(const std::function<void()> &work) {
+    struct Counted {
+        Machine &m;
+        explicit Counted(Machine &on) : m(on) {
+            m.host_work.store(m.host_work.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        }
+        ~Counted() {
+            m.host_work.store(m.host_work.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            m.moved();
+        }
+    } counted(*this);
+    work();
+}
+
 // Runs everything that is due now and may run: happenings whatever the
 // flag, interrupts (scheduled ones and the interrupt controller's) while
 // the flag is set and none is served, earliest first.
@@ -239,8 +255,8 @@ void Machine::deliver_due() {
             due_access_ = scheduler.first_access();
             due_ns_ = pic.pending() >= 0 ? 0 : scheduler.first_ns();
             return;
-        case happening: scheduler.take(EventKind::Happening)(); break;
-        case background: scheduler.take(EventKind::Background)(); break;
+        case happening: host_work_for(scheduler.take(EventKind::Happening)); break;
+        case background: host_work_for(scheduler.take(EventKind::Background)); break;
         case scheduled: run_interrupt(scheduler.take(EventKind::Interrupt)); break;
         case controller: hardware_interrupt(pic.acknowledge(line)); break;
         }

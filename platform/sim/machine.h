@@ -11,6 +11,7 @@
 
 #include "../pc.h"
 #include "beam.h"
+#include "calls.h"
 #include "clock.h"
 #include "dos_files.h"
 #include "font.h"
@@ -103,9 +104,15 @@ struct Machine {
     // Moves whenever the program makes progress that the machine can see
     // (an access, a change of its calls that blocks_passed() finds, time
     // passing). Only the program's thread writes it; the runner's watchdog
-    // reads it on another.
+    // reads it on another (release order: what it did before is seen by
+    // the watchdog's acquire loads).
     std::atomic<uint64_t> progress{0};
-    void moved() { progress.store(progress.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    void moved() { progress.store(progress.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    // Nonzero while the machine runs the runner's own work at a moment of
+    // virtual time (at_time(): the monitor's refresh with its pictures and
+    // sound, a snapshot, the script's events): time the watchdog does not
+    // count against the program. Only the program's thread writes it.
+    std::atomic<uint32_t> host_work{0};
     std::function<void(REGS &)> services[256]; // the ROM code at service_entry(n)
     std::vector<FARHANDLER> far_handlers;      // reached through farhandler()
     std::vector<INTHANDLER> int_handlers;      // reached through interrupthandler()
@@ -253,6 +260,8 @@ struct Machine {
     uint64_t due_ns_ = 0;         // no event can be due before this time ...
     uint64_t due_access_ = 0;     // ... nor before this access
     void step() {
+        if (program_halted.load(std::memory_order_acquire))
+            halt_program_thread();
         accesses++;
         moved();
         entries_since_access = 0;
@@ -263,9 +272,11 @@ struct Machine {
     void note(Access a) {
         a.time = clock.ns;
         trace.record(a);
+        moved();  // after the trace's observers too, for the watchdog's view
     }
     bool accepting() const { return interrupts_enabled && !in_interrupt; }
     void deliver_due();
+    void host_work_for(const std::function<void()> &work);
     void run_until(uint64_t ns);
     void skip_to_next_scheduled();
     void hardware_interrupt(uint8_t vector);

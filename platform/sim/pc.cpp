@@ -138,12 +138,14 @@ class DosRoutine {
             s.fn[s.depth] = fn;
         s.depth++;
         s.changes++;
+        sim::program_innermost.store(fn, std::memory_order_release);
     }
     ~DosRoutine() {
         sim::CallStack &s = sim::program_calls;
         if (s.depth > 0)
             s.depth--;
         s.changes++;
+        sim::program_innermost.store(s.at(0), std::memory_order_release);
     }
     DosRoutine(const DosRoutine &) = delete;
     DosRoutine &operator=(const DosRoutine &) = delete;

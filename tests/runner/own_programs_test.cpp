@@ -66,7 +66,7 @@ TEST(OwnPrograms, LoopsThatTouchNothing) {
          "still running at 1.50 virtual seconds"},
         // no time passes at all: the bound is --timeout in host time
         {"spins where no time passes", MODEX_SPINHARD, nullptr, "--timeout 1", 124,
-         "no progress for 1 s of host time (--timeout 1): stuck in main"},
+         "no progress for 1 s of the program's processor time (--timeout 1): stuck in main"},
     };
     for (const StatusCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 // A program for the runner's tests: a loop in code built without the
 // virtual PC's hooks, as code from elsewhere may be, where no time passes
-// at all; only the runner's bound in host time ends it.
+// at all; only the runner's bound in host time ends it. Before it, a
+// picture, for the outputs that the end must keep.
+#include "graphics/modex.h"
 #include "platform/pc.h"
 
 static const char spinning[] = "spinning\r\n";
@@ -12,6 +14,8 @@ volatile uint16_t turns;
 }
 
 int main() {
+    setmodex();
+    xbar(10, 10, 50, 50, 0, 4);
     writeout(spinning, sizeof spinning - 1);
     unhooked();
 }
