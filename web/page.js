@@ -28,18 +28,38 @@
   }
 
   // The program's standard output and the runner's messages, one line
-  // each, a DOS program's line ends (CR LF) as the page's.
-  function panel(text, kind) {
-    const line = document.createElement('span');
-    line.className = kind;
-    line.textContent = text.replace(/\r$/, '') + '\n';
-    output.append(line);
+  // each, a DOS program's line ends (CR LF) as the page's. Lines wait and
+  // go to the panel together at the browser's next frame (and at the
+  // run's end), the panel scrolled once: a program that writes thousands
+  // of lines costs the page a few layouts, not one a line.
+  let waiting = [], flushQueued = false;
+  function flushPanel() {
+    flushQueued = false;
+    if (!waiting.length)
+      return;
+    const batch = document.createDocumentFragment();
+    for (const [text, kind] of waiting) {
+      const line = document.createElement('span');
+      line.className = kind;
+      line.textContent = text;
+      batch.append(line);
+    }
+    waiting = [];
+    output.append(batch);
     output.scrollTop = output.scrollHeight;
+  }
+  function panel(text, kind) {
+    waiting.push([text.replace(/\r$/, '') + '\n', kind]);
+    if (!flushQueued) {
+      flushQueued = true;
+      requestAnimationFrame(flushPanel);
+    }
   }
 
   function fail(text) {
     if (failed)
       return;
+    flushPanel();
     failed = true;
     failure.textContent = text;
     failure.hidden = false;
@@ -263,6 +283,7 @@
         stream.tty.ops.flush(stream.tty);
     }
     offerTrace();
+    flushPanel();
     document.body.dataset.status = status;
     setState('ended', `The program ended with exit status ${status}.`);
   }
@@ -341,9 +362,18 @@
     document.body.append(tag);
   }
 
-  // The script is read before the program starts, into the file of that
-  // name where the runner reads it: a file beside the page or below it.
-  if (script && (script.startsWith('/') || script.split('/').some((p) => p === '..' || p === '.' || p === '') ||
+  // What the page's address cannot give: a script without a name (the
+  // runner refuses --script ''), two scripts, a trace to standard output
+  // or a device (the trace's every line would go to the panel; the page
+  // offers a trace file for download at the end instead).
+  const traces = params.getAll('trace');
+  if (params.has('script') && !script) {
+    fail("?script= needs a file name, not '' (a script beside the page, e.g. ?script=default.mouse).");
+  } else if (params.getAll('script').length > 1) {
+    fail(`?script= is given ${params.getAll('script').length} times; the page runs one script.`);
+  } else if (traces.some((t) => t === '-' || t.startsWith('/dev/'))) {
+    fail(`?trace=${traces.find((t) => t === '-' || t.startsWith('/dev/'))} would write every access into the page; give a file name (?trace=trace.txt), offered for download at the end.`);
+  } else if (script && (script.startsWith('/') || script.split('/').some((p) => p === '..' || p === '.' || p === '') ||
                  /^[a-z]+:/i.test(script))) {
     fail(`The mouse script ${script} is not a file beside the page or in a folder below it.`);
   } else if (script) {

@@ -310,6 +310,8 @@ void Machine::blocks_passed() {
     try {
         skip_to_next_scheduled();
     } catch (...) {
+        if (!stranded)
+            throw;  // the page's: its exceptions unwind the program's frames
         strand(std::current_exception());
     }
     if (clock.ns != before)
