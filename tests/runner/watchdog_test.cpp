@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -176,6 +177,14 @@ TEST(Watchdog, EndsAStuckProgramKeepingItsOutputs) {
 // long the wait, and the run ends as it would have.
 TEST(Watchdog, WaitsForAReaderThatDoesNotRead) {
     fs::path work = test::scratch("modex-watchdog-test", "reader");
+    // the same run's trace to a file, for its length
+    RunOutcome whole = run(std::string("timeout 120 ") + MODEX_DEMO + " --headless --timeout 0.2 --out '" +
+                               (work / "whole").string() + "' --trace '" + (work / "whole.txt").string() +
+                               "' >/dev/null",
+                           work);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::string written = test::slurp(work / "whole.txt");
+    size_t want = static_cast<size_t>(std::count(written.begin(), written.end(), '\n'));
     fs::path fifo = work / "trace.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     pid_t child = fork();
@@ -212,7 +221,7 @@ TEST(Watchdog, WaitsForAReaderThatDoesNotRead) {
     ASSERT_EQ(waitpid(child, &s, 0), child);
     ASSERT_TRUE(WIFEXITED(s));
     EXPECT_EQ(WEXITSTATUS(s), 0);
-    EXPECT_GT(lines, 100000u);
+    EXPECT_EQ(lines, want) << "the trace through the pipe and in a file";
     EXPECT_TRUE(fs::exists(work / "out" / "final.png"));
 }
 
