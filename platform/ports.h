@@ -1,7 +1,8 @@
 // The PC's ports beside the VGA (platform/vga.h) and their bits, as the
 // chips' datasheets name them: the 8254 programmable interval timer, the
 // 8259A interrupt controller, the 8042 keyboard controller and the system
-// control port 0x61. One set for every user: the keyboard library, the
+// control port 0x61, and the YM3812 (OPL2) FM synthesis chip of the
+// sound cards at 0x388. One set for every user: the keyboard library, the
 // examples, the virtual PC and the tests.
 #ifndef PLATFORM_PORTS_H
 #define PLATFORM_PORTS_H
@@ -100,5 +101,30 @@ constexpr uint8_t SC_SPEAKER_DATA = 0x02;  // channel 2's output through to the 
 constexpr uint8_t SC_CONTROL_BITS = 0x0F;  // what the port takes; the bits above read status
 constexpr uint8_t SC_REFRESH = 0x10;       // read: the memory refresh toggle
 constexpr uint8_t SC_TIMER2_OUT = 0x20;    // read: channel 2's output
+
+// --- YM3812 (OPL2) FM synthesis chip, as the sound cards put it at 0x388 ---
+
+constexpr uint16_t FM_INDEX = 0x388;  // write: the register the next data write reaches; read: status
+constexpr uint16_t FM_STATUS = 0x388;
+constexpr uint16_t FM_DATA = 0x389;  // write: the selected register's value
+
+// The registers of the chip's two timers (YM3812 application manual,
+// "Timer"; the AdLib programming guide, registers 02h-04h).
+constexpr uint8_t FM_TIMER1 = 0x02;  // its preset: it overflows every 80 us x (256 - preset)
+constexpr uint8_t FM_TIMER2 = 0x03;  // its preset: it overflows every 320 us x (256 - preset)
+constexpr uint8_t FM_TIMER_CONTROL = 0x04;
+constexpr uint8_t FM_IRQ_RESET = 0x80;  // register 04h: clears both flags, the other bits ignored
+constexpr uint8_t FM_MASK_T1 = 0x40;    // timer 1's overflows set no flag
+constexpr uint8_t FM_MASK_T2 = 0x20;
+constexpr uint8_t FM_START_T1 = 0x01;  // timer 1 loads its preset and counts
+constexpr uint8_t FM_START_T2 = 0x02;
+constexpr uint32_t FM_TIMER1_NS = 80000;  // one step of each timer
+constexpr uint32_t FM_TIMER2_NS = 320000;
+
+// The status byte: bit 7 with either flag, the flags, nothing else on an OPL2.
+constexpr uint8_t FM_STATUS_IRQ = 0x80;
+constexpr uint8_t FM_STATUS_T1 = 0x40;
+constexpr uint8_t FM_STATUS_T2 = 0x20;
+constexpr uint8_t FM_STATUS_BITS = 0xE0;
 
 #endif

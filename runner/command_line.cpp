@@ -38,7 +38,7 @@ void usage(const Options &o, FILE *to) {
                  "Usage: %s [--window [--scale N] | --headless [--script FILE] [--out DIR] [--timeout S]]\n"
                  "       %*s [--no-mouse] [--mute] [--font FILE] [--trace FILE [--trace-only KINDS]\n"
                  "       %*s [--trace-from S] [--trace-to S]] [--strict | --no-check]\n"
-                 "       %*s [--dir DIR] [--date DATE]\n"
+                 "       %*s [--dir DIR] [--date DATE] [--no-fm]\n"
                  "Runs the program on the virtual PC (VGA, BIOS, timer, mouse driver).\n"
                  "\n"
                  "  --window      a window in real time; the host mouse over it drives the virtual\n"
@@ -64,6 +64,7 @@ void usage(const Options &o, FILE *to) {
                  "                last event, or after its start without one (default 120, at\n"
                  "                most %llu)\n"
                  "  --no-mouse    a PC without a mouse driver\n"
+                 "  --no-fm       a PC without the FM synthesis card: ports 388h-389h read FFh\n"
                  "  --mute        no sound: the window plays none, a headless run writes no\n"
                  "                DIR/NAME.wav (written beside the GIF when the PC speaker sounded)\n"
                  "  --font FILE   the video BIOS's 8x8 font: a VGA BIOS image or an 8x8 PSF\n"
@@ -209,7 +210,7 @@ int parse_options(Options &o, int argc, char **argv) {
         {"trace", required_argument, nullptr, 'T'}, {"trace-only", required_argument, nullptr, 'K'},
         {"trace-from", required_argument, nullptr, 'F'}, {"trace-to", required_argument, nullptr, 'U'},
         {"strict", no_argument, nullptr, 'S'},      {"no-check", no_argument, nullptr, 'C'},
-        {"mute", no_argument, nullptr, 'M'},
+        {"mute", no_argument, nullptr, 'M'},        {"no-fm", no_argument, nullptr, 'N'},
         {"dir", required_argument, nullptr, 'd'},   {"date", required_argument, nullptr, 'D'},
         {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -262,6 +263,7 @@ int parse_options(Options &o, int argc, char **argv) {
             headless_only = "--timeout";
             break;
         case 'n': o.no_mouse = true; break;
+        case 'N': o.no_fm = true; break;
         case 'f':
             if (!*optarg)
                 return bad_usage(o, "--font needs a file name, not ''");

@@ -185,6 +185,8 @@ bool start_machine(const Options &o) {
     };
     if (o.no_mouse)
         sim::install_mouse_driver(machine, sim::MouseDriverKind::IretVector);
+    if (o.no_fm)
+        sim::remove_fm(machine);
     machine.files.set_folder(!o.dir.empty() ? o.dir : o.window ? "." : o.out, o.dir.empty() && !o.window);
     // a --dir that is missing or no folder is the user's mistake, told now,
     // not at each of the program's file calls (a save would be lost)

@@ -30,6 +30,7 @@ struct Options {
     std::string out = "modex-out";
     uint64_t timeout_ns = 120'000'000'000;  // after the script's last event
     bool no_mouse = false;
+    bool no_fm = false;  // no FM synthesis card at ports 0x388-0x389
     std::string font;
     std::string trace;                     // --trace FILE; empty: none
     inspect::TraceFilter trace_filter;     // --trace-only, --trace-from, --trace-to

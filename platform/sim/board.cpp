@@ -60,6 +60,12 @@ const std::vector<BoardDevice> &board() {
              };
          },
          [](const Machine &m, StateText &t) { describe(m.speaker, m.clock.ns, t); }},
+        {"YM3812 FM synthesis chip",
+         {{FM_INDEX, FM_DATA}},
+         -1,  // its IRQ line is not wired on the common cards
+         [](Machine &m) { return port_handler(m.opl); },
+         [](Machine &m, const BoardDevice &) { connect(m.opl, m.scheduler); },
+         [](const Machine &m, StateText &t) { describe(m.opl, m.clock.ns, t); }},
         {"BIOS keyboard services", {}, -1, nullptr, nullptr, describe_key_buffer},
         {"DOS", {}, -1, nullptr, nullptr, [](const Machine &m, StateText &t) { m.files.describe(t); }},
         {"mouse driver", {}, -1, nullptr, nullptr, [](const Machine &m, StateText &t) { describe(m.mouse, t); }},

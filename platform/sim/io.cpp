@@ -25,6 +25,13 @@ void IoTable::attach(const char *device, PortRange range, const PortHandler &han
     }
 }
 
+void IoTable::detach(PortRange range) {
+    for (uint32_t p = range.first; p <= range.last && p < ports; p++) {
+        table_[p] = PortHandler{};
+        devices_[p] = nullptr;
+    }
+}
+
 std::string to_string(const RegisterName &r) {
     if (!r.name)
         return "";

@@ -78,6 +78,9 @@ class IoTable {
     // nothing, a range with a port that another device answers (a
     // PortConflict naming both devices and the port).
     void attach(const char *device, PortRange range, const PortHandler &handler);
+    // Takes the ports of range from whatever answered them: they answer no
+    // more (a PC made without that device).
+    void detach(PortRange range);
     // The device that answers port, or nullptr.
     const char *device(uint16_t port) const { return port < ports ? devices_[port] : nullptr; }
 

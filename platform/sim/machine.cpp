@@ -135,6 +135,7 @@ Machine::Machine() {
     assemble(*this);
     pic.changed = [this] { due_changed_ = true; };
     keyboard.changed = [this] { due_changed_ = true; };
+    opl.changed = [this] { due_changed_ = true; };
 }
 
 uint8_t Machine::raw_read(uint32_t a) {

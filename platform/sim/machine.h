@@ -2,7 +2,7 @@
 // interrupt flag, software and hardware interrupts, far calls) and the
 // devices it reaches, each in its own file: memory, the VGA, the 8254
 // timer, the 8259 interrupt controller, the 8042 keyboard controller, the
-// speaker, the mouse driver, the BIOS's and DOS's services, the clock. The
+// speaker, the FM synthesis chip, the mouse driver, the BIOS's and DOS's services, the clock. The
 // board table (board.h) lists them with their ports and lines; this is
 // the one piece that holds every device, and the platform functions of
 // platform/pc.h drive the machine through it.
@@ -19,6 +19,7 @@
 #include "keyboard.h"
 #include "memory.h"
 #include "mouse_driver.h"
+#include "opl.h"
 #include "pic.h"
 #include "pit.h"
 #include "scheduler.h"
@@ -93,6 +94,7 @@ struct Machine {
     MouseDriver mouse;
     Keyboard keyboard;
     Speaker speaker;
+    Opl opl;  // the FM synthesis card
     Clock clock;
     Trace trace;
     IoTable io;
