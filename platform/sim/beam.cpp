@@ -584,10 +584,11 @@ Frame Beam::picture_now(uint64_t ns) {
     if (layout_.kind != Kind::Pixels || f.width != layout_.width || f.height != static_cast<int>(rows_.size()) ||
         !f.in_sync)
         return f;
-    bool now = true;
+    // one palette for every row: the DAC as it is now
+    bool one = true;
     for (const Row &r : rows_)
-        now = now && std::memcmp(palettes_[r.dac].data(), f.rgb, sizeof f.rgb) == 0;
-    if (!now)
+        one = one && r.dac == rows_[0].dac;
+    if (!one)
         flatten(f.index, f);
     return f;
 }

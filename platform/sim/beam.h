@@ -59,9 +59,10 @@ class Beam {
     int first_changed() const { return first_changed_; }
     int last_changed() const { return last_changed_; }
     // The picture as the program leaves it, at ns (a mode set, the end of
-    // a run): every row as the planes and registers give it now, in the
-    // colours the beam last drew it with, so that a palette changed row by
-    // row shows as the frames showed it.
+    // a run): every row as the planes and registers give it now, and in
+    // the DAC's colours now, unless the beam last drew the rows with
+    // several palettes: then each in the colours it was drawn with, so
+    // that a palette changed row by row shows as the frames showed it.
     Frame picture_now(uint64_t ns);
     // Rows fetched from the planes so far.
     uint64_t fetches() const { return fetches_; }

@@ -301,3 +301,32 @@ TEST_F(Planar, AWriteShowsInTheRowsTheBeamHasStillToDraw) {
 
 } // namespace
 } // namespace test
+
+namespace test {
+namespace {
+
+// The picture as the program leaves it (a mode set, the end): the planes
+// and the DAC as they are then, a colour set during the last retrace
+// included (a fade's last step); only where the last frame was drawn in
+// several palettes (raster bars) each row in the colours it was drawn in.
+TEST_F(Planar, ThePictureAsLeftIsInTheDacsColoursUnlessTheRowsHadSeveral) {
+    xbar(0, 0, 320, 240, 0, 0);
+    delay(50);
+    wait_retrace_start();
+    set_colour(0, 10, 20, 30);  // in the retrace: no row drawn with it yet
+    sim::Frame left = beam().picture_now(bus().clock.ns);
+    EXPECT_TRUE(frames_equal(left, sim::scanout(vga())));
+    EXPECT_EQ(colour(left, 0, 0), dac6(10, 20, 30));
+    // two bands: colour 0 changed at row 120 of the frame
+    wait_retrace_end();
+    set_colour(0, 63, 0, 0);
+    count_lines(2 * 120 + 1);
+    set_colour(0, 0, 63, 0);
+    wait_retrace_start();
+    left = beam().picture_now(bus().clock.ns);
+    EXPECT_EQ(colour(left, 0, 60), dac6(63, 0, 0));
+    EXPECT_EQ(colour(left, 0, 180), dac6(0, 63, 0));
+}
+
+} // namespace
+} // namespace test
