@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -228,22 +227,38 @@ TEST(Headless, DenseMotionIsMergedAsAMouseReportsIt) {
 // The scroller, which draws the page it does not show and flips at the
 // retrace, is told nothing.
 TEST(Runner, FramesShowingThePageBeingDrawnAreNamedOnce) {
-    const std::regex said("drawtest: tearing: ([0-9]+) frames showed the page being drawn; the first at "
-                          "[0-9]+\\.[0-9]{3} s, row [0-9]+\n");
+    const std::string said = "drawtest: tearing: ";
     for (const char *args : {"", "--strict"}) {
         SCOPED_TRACE(args);
         fs::path trace = scratch(std::string("tearing-trace") + args) / "trace.txt";
         Outcome r = headless(MODEX_DRAWTEST, std::string("tearing") + args, "1 press left\n",
                              std::string(args) + " --trace-only video --trace '" + trace.string() + "'");
         EXPECT_EQ(r.status, 3) << r.err;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(r.err, m, said)) << r.err;
-        EXPECT_EQ(r.err.find("tearing:"), r.err.rfind("tearing:")) << "said once";
+        size_t at = r.err.find(said);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(at, r.err.rfind(said)) << "said once";
+        // N frames showed the page being drawn; the first at T s, row R
+        std::string told = r.err.substr(at, r.err.find('\n', at) - at);
+        long frames = 0, row = -1;
+        double first = -1;
+        ASSERT_EQ(std::sscanf(told.c_str(),
+                              "drawtest: tearing: %ld frames showed the page being drawn; the first at %lf s, row %ld",
+                              &frames, &first, &row),
+                  3)
+            << told;
+        char again[200];
+        std::snprintf(again, sizeof again,
+                      "drawtest: tearing: %ld frames showed the page being drawn; the first at %.3f s, row %ld", frames,
+                      first, row);
+        EXPECT_EQ(told, again);
+        EXPECT_GT(first, 0);
+        EXPECT_GE(row, 0);
+        EXPECT_LT(row, 240);
         std::istringstream lines(slurp(trace));
         long marks = 0;
         for (std::string line; std::getline(lines, line);)
             marks += line.find("\tframe\t-\t-\ttorn: row ") != std::string::npos;
-        EXPECT_EQ(marks, std::stol(m[1].str()));
+        EXPECT_EQ(marks, frames);
         EXPECT_GT(marks, 10);
     }
 }
