@@ -121,22 +121,42 @@ namespace {
 
 uint8_t &at(Machine &m, uint32_t a) { return m.memory[a]; }
 
-// A word into the ring at its tail; dropped when the ring is full.
-void put(Machine &m, uint16_t w) {
+// A word into the ring at its tail; dropped (false) when the ring is full.
+bool put(Machine &m, uint16_t w) {
     uint16_t start = m.memory.word(bda_key_buffer_start), end = m.memory.word(bda_key_buffer_end);
     uint16_t tail = m.memory.word(bda_key_tail);
     uint16_t next = static_cast<uint16_t>(tail + 2);
     if (next >= end)
         next = start;
     if (next == m.memory.word(bda_key_head))
-        return;
+        return false;
     m.memory.set_word(0x400u + tail, w);
     m.memory.set_word(bda_key_tail, next);
+    return true;
 }
 
 // Down or up: sets or clears bits in a flag byte.
 void hold(uint8_t &flags, uint8_t bits, bool down) {
     flags = static_cast<uint8_t>(down ? flags | bits : flags & ~bits);
+}
+
+// The keystrokes an enhanced keyboard has and the 84-key keyboard lacks,
+// yet whose scan code the 84-key set has: Alt with Esc, Backspace, [ ] Enter
+// ; ' ` , . /, Alt with the keypad's * - +, and the keypad's 5 alone (the
+// words bracketed as enhanced-only in the IBM keyboard tables, as W. C.
+// Parke's "Scan Codes and Keyboard Character Codes" lists them). INT 09h
+// stores them with F0h in place of the character, so that INT 16h's
+// standard functions can leave them out and the enhanced ones give them
+// with 00h.
+constexpr uint16_t enhanced_only[] = {0x0100, 0x0E00, 0x1A00, 0x1B00, 0x1C00, 0x2700, 0x2800, 0x2900,
+                                      0x3300, 0x3400, 0x3500, 0x3700, 0x4A00, 0x4C00, 0x4E00};
+constexpr uint8_t FILL_IN = 0xF0;
+
+uint16_t stored(uint16_t w) {
+    for (uint16_t e : enhanced_only)
+        if (w == e)
+            return static_cast<uint16_t>(w | FILL_IN);
+    return w;
 }
 
 void keyboard_interrupt(Machine &m) {
@@ -191,27 +211,37 @@ void keyboard_interrupt(Machine &m) {
             hold(flags2, INSERT_ON, true);
         }
         if (uint16_t w = key_word(code16, flags))
-            put(m, w);
+            put(m, stored(w));
     }
     m.pic.out(PIC_COMMAND, PIC_EOI);
 }
 
 // The words 00h and 01h give: the grey keys as the 84-key keyboard's,
-// and 0 for a word that keyboard has no key for.
+// and 0 for a word that keyboard has no key for (a scan code above 84h, or
+// an enhanced-only keystroke marked F0h), which they discard: "on
+// extended keyboards, this function discards any extended keystrokes"
+// (interrupt list, INT 16h AH=00h).
 uint16_t standard(uint16_t w) {
     uint8_t scan = static_cast<uint8_t>(w >> 8), ascii = static_cast<uint8_t>(w);
     if (scan == 0xE0)
         return word(ascii == '/' ? 0x35 : 0x1C, ascii);
-    if (scan > 0x84)
+    if (scan > 0x84 || (ascii == FILL_IN && scan != 0))
         return 0;
     if (ascii == 0xE0 && scan != 0)
         return word(scan, 0);
     return w;
 }
 
+// The words 10h and 11h give: every one, an enhanced-only keystroke with
+// its character 00h again.
+uint16_t enhanced(uint16_t w) {
+    uint8_t scan = static_cast<uint8_t>(w >> 8), ascii = static_cast<uint8_t>(w);
+    return ascii == FILL_IN && scan != 0 ? word(scan, 0) : w;
+}
+
 void keyboard_service(Machine &m, REGS &regs) {
     uint8_t ah = static_cast<uint8_t>(regs.ax >> 8);
-    bool enhanced = ah & 0x10;
+    bool extended = ah & 0x10;
     switch (ah & ~0x10) {
     case 0x00:
     case 0x01:
@@ -227,7 +257,7 @@ void keyboard_service(Machine &m, REGS &regs) {
                 continue;
             }
             uint16_t w = m.memory.word(0x400u + head);
-            uint16_t given = enhanced ? w : standard(w);
+            uint16_t given = extended ? enhanced(w) : standard(w);
             if (given == 0 || (ah & 0x01) == 0) {
                 uint16_t next = static_cast<uint16_t>(head + 2);
                 if (next >= m.memory.word(bda_key_buffer_end))
@@ -242,7 +272,7 @@ void keyboard_service(Machine &m, REGS &regs) {
         }
     case 0x02: {
         uint8_t flags = at(m, bda_shift_flags);
-        if (!enhanced) {
+        if (!extended) {
             regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | flags);
             return;
         }
@@ -252,6 +282,13 @@ void keyboard_service(Machine &m, REGS &regs) {
         regs.ax = word(held, flags);
         return;
     }
+    case 0x05:
+        if (extended)
+            return;  // 15h is no function
+        // 05h: CX into the ring as a keystroke; AL 00h, or 01h when the
+        // ring is full (interrupt list, INT 16h AH=05h)
+        regs.ax = static_cast<uint16_t>((regs.ax & 0xFF00) | (put(m, regs.cx) ? 0x00 : 0x01));
+        return;
     default:
         return;
     }

@@ -13,7 +13,10 @@
 // ring of 16 words at 0040:001E; the head (next word to read) is at
 // 0040:001A, the tail at 0040:001C, both offsets in segment 0x40. One slot
 // stays empty, so 15 keys wait at most; a key that finds the ring full is
-// dropped. Then it ends the interrupt at the controller.
+// dropped. A keystroke only the enhanced keyboard has under an 84-key scan
+// code (Alt with Esc, Backspace, [ ] Enter ; ' ` , . / and the keypad's
+// * - +; the keypad's 5 alone) is stored with F0h in place of its ASCII 0.
+// Then it ends the interrupt at the controller.
 //
 // INT 16h reads the ring:
 //   AH 00h / 10h  wait for a key and take it: AX its word
@@ -22,11 +25,13 @@
 //   AH 02h / 12h  AL the flags at 0040:0017; 12h also AH: bit 0 left
 //                 ctrl, 1 left alt, 2 right ctrl, 3 right alt, 4 scroll
 //                 lock, 5 num lock, 6 caps lock held down (7, sysreq, 0)
+//   AH 05h        CX into the ring as a keystroke: AL 00h, 01h when full
 // The enhanced functions 10h and 11h give the words of the grey keys as
 // stored (ASCII 0xE0, or scan code 0xE0 for the keypad's Enter and '/');
 // 00h and 01h give them as the 84-key keyboard's keys (ASCII 0, scan code
 // 0x1C or 0x35) and skip the words that keyboard has no key for (F11,
-// F12 and the other codes above 0x84).
+// F12 and the other codes above 0x84, and those marked F0h, which 10h and
+// 11h give with ASCII 0).
 #ifndef SIM_KEYBOARD_BIOS_H
 #define SIM_KEYBOARD_BIOS_H
 

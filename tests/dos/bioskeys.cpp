@@ -5,7 +5,9 @@
 // 0040:001A equal to the tail at 0040:001C, inside the ring) with its start
 // and end (0040:0080, 0040:0082). Only what a BIOS defines is written: the
 // other flags, AX after 01h and 11h (no key) and AH after 02h are whatever
-// the BIOS's code leaves, and differ between PCs.
+// the BIOS's code leaves, and differ between PCs. Then keystrokes put in
+// the ring by function 05h, read back by the standard and by the enhanced
+// functions.
 #include "platform/pc.h"
 #include "tests/dos/dump.h"
 
@@ -29,6 +31,36 @@ REGS keyboard(uint8_t function) {
     r.ax = static_cast<uint16_t>(function << 8 | 0xA5);
     int86(0x16, &r);
     return r;
+}
+
+// The words a BIOS's INT 09h stores, put in the ring by function 05h: a
+// letter, the enhanced keyboard's own Alt+Esc, Alt+[ and keypad 5 (marked
+// F0h, as INT 09h stores them), a space, F11 (a scan code above 84h), the
+// grey Home and Enter (E0h), another letter.
+constexpr uint16_t stored_words[] = {0x1E61, 0x01F0, 0x1AF0, 0x4CF0, 0x3920, 0x8500, 0x47E0, 0xE00D, 0x3062};
+
+// The words function 01h (11h) reports and 00h (10h) then takes, until
+// the ring is empty: the standard functions leave out what the 84-key
+// keyboard has no key for, the enhanced ones give all.
+void read_back(const char *name, uint8_t look, uint8_t take) {
+    dump::begin(name);
+    for (uint16_t w : stored_words) {
+        REGS r = {};
+        r.ax = 0x0500;
+        r.cx = w;
+        int86(0x16, &r);
+        value("05h AL", r.ax & 0xFF);
+    }
+    for (int i = 0; i < 16; i++) {
+        REGS r = keyboard(look);
+        if (r.flags & ZERO_FLAG)
+            break;
+        uint16_t seen = r.ax;
+        r = keyboard(take);
+        value(seen == r.ax ? "taken as seen" : "taken, not as seen", r.ax);
+    }
+    value("empty after", peek(BDA, 0x1A) == peek(BDA, 0x1C) ? 1 : 0);
+    dump::end();
 }
 
 } // namespace
@@ -56,6 +88,8 @@ int main() {
     value("head = tail (empty)", head == tail ? 1 : 0);
     value("head in the ring", head >= start && head < end && ((head - start) & 1) == 0 ? 1 : 0);
     dump::end();
+    read_back("stored keys 01h 00h", 0x01, 0x00);
+    read_back("stored keys 11h 10h", 0x11, 0x10);
     dump::flush();
     return 0;
 }

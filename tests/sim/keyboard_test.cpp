@@ -94,6 +94,25 @@ TEST_F(Keyboard, KeysTheirCodesAndTheirWords) {
         {"keypad 8", {}, 0x48, {0x48, 0xC8}, 0x4800, 0x4800},
         {"num lock keypad 8", {NUM}, 0x48, {0x48, 0xC8}, 0x4838, 0x4838},
         {"keypad -", {}, 0x4A, {0x4A, 0xCA}, 0x4A2D, 0x4A2D},
+        // the enhanced keyboard's own keystrokes under 84-key scan codes:
+        // 00h and 01h discard them (bracketed in the IBM tables)
+        {"alt Escape", {ALT}, 0x01, {0x01, 0x81}, 0x0100, 0},
+        {"alt Backspace", {ALT}, 0x0E, {0x0E, 0x8E}, 0x0E00, 0},
+        {"alt [", {ALT}, 0x1A, {0x1A, 0x9A}, 0x1A00, 0},
+        {"alt ]", {ALT}, 0x1B, {0x1B, 0x9B}, 0x1B00, 0},
+        {"alt Enter", {ALT}, 0x1C, {0x1C, 0x9C}, 0x1C00, 0},
+        {"alt ;", {ALT}, 0x27, {0x27, 0xA7}, 0x2700, 0},
+        {"alt '", {ALT}, 0x28, {0x28, 0xA8}, 0x2800, 0},
+        {"alt `", {ALT}, 0x29, {0x29, 0xA9}, 0x2900, 0},
+        {"alt ,", {ALT}, 0x33, {0x33, 0xB3}, 0x3300, 0},
+        {"alt .", {ALT}, 0x34, {0x34, 0xB4}, 0x3400, 0},
+        {"alt /", {ALT}, 0x35, {0x35, 0xB5}, 0x3500, 0},
+        {"alt keypad *", {ALT}, 0x37, {0x37, 0xB7}, 0x3700, 0},
+        {"alt keypad -", {ALT}, 0x4A, {0x4A, 0xCA}, 0x4A00, 0},
+        {"alt keypad +", {ALT}, 0x4E, {0x4E, 0xCE}, 0x4E00, 0},
+        {"keypad 5", {}, 0x4C, {0x4C, 0xCC}, 0x4C00, 0},
+        {"alt \\, on the 84-key keyboard too", {ALT}, 0x2B, {0x2B, 0xAB}, 0x2B00, 0x2B00},
+        {"alt Tab", {ALT}, 0x0F, {0x0F, 0x8F}, 0xA500, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +146,47 @@ TEST_F(Keyboard, KeysTheirCodesAndTheirWords) {
             setvect(0x09, bios_keyboard);
         }
     }
+}
+
+// Function 05h puts CX in the ring as a keystroke (AL 00h), 01h when the
+// ring is full; the words go through the same filter: one marked F0h,
+// as INT 09h stores the enhanced keyboard's own, is skipped by 00h and
+// 01h and given with ASCII 0 by 10h and 11h.
+TEST_F(Keyboard, Function05hStoresAKeystroke) {
+    REGS r = {};
+    r.ax = 0x0500;
+    r.cx = 0x1AF0;
+    int86(0x16, &r);
+    EXPECT_EQ(r.ax & 0xFF, 0x00);
+    ASSERT_EQ(bda_word(0x1C), sim::key_buffer_start + 2) << "one word in the ring";
+    EXPECT_EQ(bus().memory.word(0x400u + sim::key_buffer_start), 0x1AF0) << "stored as given";
+    EXPECT_EQ(int16(0x1100).ax, 0x1A00);
+    r = {};
+    r.ax = 0x0500;
+    r.cx = 0x1E61;
+    int86(0x16, &r);
+    EXPECT_EQ(int16(0x0100).ax, 0x1E61) << "the marked word skipped";
+    EXPECT_EQ(int16(0x0000).ax, 0x1E61);
+    EXPECT_TRUE(int16(0x1100).flags & 0x0040) << "the skipped word is gone";
+    // alt [ through INT 09h: stored marked
+    key(ALT, true);
+    tap(0x1A);
+    key(ALT, false);
+    EXPECT_EQ(bus().memory.word(0x400u + bda_word(0x1A)), 0x1AF0);
+    ASSERT_FALSE(int16(0x1100).flags & 0x0040);
+    EXPECT_EQ(int16(0x1000).ax, 0x1A00);
+    for (int i = 0; i < 15; i++) {
+        r = {};
+        r.ax = 0x0500;
+        r.cx = static_cast<uint16_t>(0x1E61 + i);
+        int86(0x16, &r);
+        EXPECT_EQ(r.ax & 0xFF, 0x00) << i;
+    }
+    r = {};
+    r.ax = 0x0500;
+    r.cx = 0x2064;
+    int86(0x16, &r);
+    EXPECT_EQ(r.ax & 0xFF, 0x01) << "the 16th: the ring is full";
 }
 
 // Every key of the main block with a character, alone and with shift: the
