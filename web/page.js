@@ -7,10 +7,10 @@
 // format) in virtual time and offers the final picture as final.png;
 // without a script the program runs live, in real time, the pointer over
 // the canvas as the mouse, the keys typed on it as the keyboard, the
-// speaker's sound in the page's audio after the first click. Any other
-// parameter is passed on as an option of the runner: ?no-mouse, ?mute,
-// ?strict, ?no-check, ?timeout=S, ?trace=FILE (the trace is
-// offered for download at the end).
+// speaker's sound in the page's audio after the first click. The runner's
+// options that a page can use are passed on (?no-mouse, ?mute, ?strict,
+// ?no-check, ?timeout=S, ?trace=FILE, offered for download at the end, ...;
+// ?help lists them); any other parameter is ignored with a notice.
 (function () {
   'use strict';
 
@@ -240,16 +240,39 @@
     return sections.length ? new TextDecoder().decode(sections[0]) : '';
   }
 
-  // The runner's command line from the page's address.
-  const args = [];
+  // The runner's command line from the page's address. Only the runner's
+  // options that a page can use are passed on; any other parameter (the
+  // fbclid, utm_source and the like that shared links collect) is left out
+  // with a notice, so that a link keeps working wherever it has been.
+  const pageOptions = [
+    ['script=FILE', 'run the script of mouse and keys FILE, beside the page, in virtual time'],
+    ['no-mouse', 'a PC without a mouse driver'],
+    ['mute', 'no sound, and no audio started'],
+    ['strict', 'end the run at the first fault the checker finds'],
+    ['no-check', 'do not check the program'],
+    ['timeout=S', 'with a script: end the program S virtual seconds after its last event'],
+    ['date=DATE', "the PC's date and time at the start, 'YYYY-MM-DD[ HH:MM[:SS]]'"],
+    ['trace=FILE', "every access of the program, offered for download at the end"],
+    ['trace-only=KINDS', 'only these kinds of access in the trace'],
+    ['trace-from=S', 'only accesses from S virtual seconds on'],
+    ['trace-to=S', 'only accesses before S virtual seconds'],
+    ['version', "the runner's version"],
+    ['help', 'this list'],
+  ];
+  const known = new Set(pageOptions.map(([o]) => o.replace(/=.*/, '')));
+  const args = [], ignored = [];
   let traceFile = null;
   if (script)
     args.push('--headless', '--script', script);
   else
     args.push('--window');
   for (const [key, value] of params) {
-    if (key === 'script')
+    if (key === 'script' || key === 'help')
       continue;
+    if (!known.has(key)) {
+      ignored.push(key);
+      continue;
+    }
     args.push('--' + key);
     if (value !== '')
       args.push(value);
@@ -291,6 +314,18 @@
   function start() {
     if (failed)
       return;
+    if (ignored.length)
+      panel(`${program}: note: the page ignores ${ignored.map((k) => `'${k}'`).join(', ')}` +
+            ' (not one of its parameters; ?help lists them)', 'note');
+    if (params.has('help')) {
+      panel(`${program}.html?PARAMETERS, joined by '&':`, 'out');
+      const width = Math.max(...pageOptions.map(([o]) => o.length));
+      for (const [o, text] of pageOptions)
+        panel(`  ${o.padEnd(width)}  ${text}`, 'out');
+      panel('Other parameters are ignored.', 'out');
+      ended(0);
+      return;
+    }
     const words = [program, ...args];
     const argv = Module._malloc(4 * (words.length + 1));
     words.forEach((word, i) => {
