@@ -5,6 +5,9 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/mouse_driver.h"
 #include "platform/sim/scanout.h"
+#include "runner/script.h"
+
+#include <algorithm>
 
 namespace runner {
 
@@ -80,20 +83,41 @@ void LiveRun::take_input() {
     if (host_.closed())
         throw RunStop{EXIT_CLOSED, "the window was closed; the program was stopped"};
     sim::Machine &machine = sim::pc();
-    for (KeyChange k; host_.next_key(k);) {
+    for (KeyChange k; host_.next_key(k);)
+        keys_.push_back(k);
+    // A key comes up key_hold_ms of virtual time after it went down at the
+    // earliest, as a script's key does, and the changes after its release
+    // wait with it: a tap shorter than that (an on-screen keyboard sends
+    // both at once) is held long enough for a program that reads the key
+    // state once a frame to see it, and the keys stay in their order.
+    auto young = [&](uint16_t code) {
+        auto d = down_at_.find(code);
+        return d != down_at_.end() && machine.clock.ns < d->second + key_hold_ms * 1000000;
+    };
+    for (; !keys_.empty(); keys_.pop_front()) {
+        const KeyChange &k = keys_.front();
+        if (k.kind == KeyChange::Up && young(k.code))
+            break;
+        if (k.kind == KeyChange::FocusLost &&
+            std::any_of(held_.begin(), held_.end(), [&](uint16_t code) { return young(code); }))
+            break;
         if (k.kind == KeyChange::FocusLost) {
             // the keys held come up: the program would see them held for ever
             for (uint16_t code : held_)
                 sim::key_event(machine, code, false);
             held_.clear();
+            down_at_.clear();
             continue;
         }
         bool down = k.kind == KeyChange::Down;  // a repeat is the keyboard's repeat too
         sim::key_event(machine, k.code, down);
-        if (down)
-            held_.insert(k.code);
-        else
+        if (down) {
+            if (held_.insert(k.code).second)  // a repeat does not make the key younger
+                down_at_[k.code] = machine.clock.ns;
+        } else {
             held_.erase(k.code);
+            down_at_.erase(k.code);
+        }
     }
     for (PointerChange p; host_.next_pointer(p);)
         pointer_.add(p);

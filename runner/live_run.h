@@ -9,7 +9,9 @@
 // as it is at that moment. Then the picture goes to the host if it may
 // have changed since the last look, the speaker's sound since the last
 // refresh goes to the host's audio, the keys pressed and released since
-// go to the keyboard (as scan codes), and the oldest change of the
+// go to the keyboard (as scan codes; a key comes up key_hold_ms after it
+// went down at the earliest, as a script's key, so that a tap is seen held
+// by a program that reads the key state once a frame), and the oldest change of the
 // pointer not yet delivered goes to the mouse hardware as one event. One
 // event a refresh keeps a click's press and release apart, however
 // quickly they came, so that a program that polls sees the press.
@@ -26,6 +28,7 @@
 #include <stdint.h>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -105,8 +108,10 @@ class LiveRun {
     std::chrono::steady_clock::time_point start_;
     std::optional<MonitorRefresh> refresh_;  // the run's, from its start on
     PointerQueue pointer_;
-    std::set<uint16_t> held_;     // keys down, which come up when the host loses the focus
-    hostio::SpeakerSound sound_;  // the speaker's samples handed to the host
+    std::set<uint16_t> held_;               // keys down, which come up when the host loses the focus
+    std::deque<KeyChange> keys_;            // the host's key changes not yet given to the keyboard
+    std::map<uint16_t, uint64_t> down_at_;  // when each key held went down, in virtual time
+    hostio::SpeakerSound sound_;            // the speaker's samples handed to the host
 };
 
 } // namespace runner

@@ -6,6 +6,7 @@
 #include "platform/sim/mouse_driver.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <utility>
 
@@ -15,6 +16,7 @@ using hostio::message;
 Player::Player(const Options &o, const Script &script, sim::Machine &machine, Snapshot snapshot)
     : o_(o), machine_(machine), snapshot_(std::move(snapshot)) {
     uint16_t buttons = 0;
+    std::map<uint16_t, size_t> release;  // the step that releases a key a line holds
     for (const ScriptEvent &e : script.events) {
         last_ns_ = std::max(last_ns_, e.ns);
         if (e.action == Action::Snapshot) {
@@ -22,7 +24,21 @@ Player::Player(const Options &o, const Script &script, sim::Machine &machine, Sn
             continue;
         }
         if (e.action == Action::Key || e.action == Action::KeyDown || e.action == Action::KeyUp) {
-            keys_.push_back(&e);
+            // a key held comes up before its own next line
+            auto held = release.find(e.key);
+            if (held != release.end()) {
+                keys_[held->second].ns = std::min(keys_[held->second].ns, e.ns);
+                release.erase(held);
+            }
+            if (e.action != Action::KeyUp)
+                keys_.push_back({e.ns, e.key, true});
+            if (e.action == Action::Key) {
+                release[e.key] = keys_.size();
+                keys_.push_back({e.ns + e.hold_ns, e.key, false});
+                last_ns_ = std::max(last_ns_, e.ns + e.hold_ns);
+            } else if (e.action == Action::KeyUp) {
+                keys_.push_back({e.ns, e.key, false});
+            }
             continue;
         }
         if (e.action == Action::Press)
@@ -31,6 +47,8 @@ Player::Player(const Options &o, const Script &script, sim::Machine &machine, Sn
             buttons &= static_cast<uint16_t>(~e.buttons);
         mouse_.push_back({&e, buttons});
     }
+    // by time; at one time in the script's order, a release before the press it makes way for
+    std::stable_sort(keys_.begin(), keys_.end(), [](const KeyStep &a, const KeyStep &b) { return a.ns < b.ns; });
 }
 
 void Player::start() {
@@ -108,12 +126,10 @@ void Player::next_mouse() {
 void Player::next_key() {
     if (key_at_ == keys_.size())
         return;
-    machine_.at_time(keys_[key_at_]->ns, [this] {
-        const ScriptEvent &e = *keys_[key_at_++];
-        if (e.action != Action::KeyUp)
-            sim::key_event(machine_, e.key, true);
-        if (e.action != Action::KeyDown)
-            sim::key_event(machine_, e.key, false);
+    machine_.at_time(keys_[key_at_].ns, [this] {
+        uint64_t now = keys_[key_at_].ns;
+        for (; key_at_ < keys_.size() && keys_[key_at_].ns == now; key_at_++)
+            sim::key_event(machine_, keys_[key_at_].key, keys_[key_at_].down);
         next_key();
     });
 }

@@ -57,7 +57,15 @@ class Player {
     sim::Machine &machine_;
     Snapshot snapshot_;
     std::vector<MouseEvent> mouse_;
-    std::vector<const ScriptEvent *> snapshots_, keys_;
+    // A key going down or up, in the order the keyboard sees them.
+    struct KeyStep {
+        uint64_t ns;
+        uint16_t key;
+        bool down;
+    };
+
+    std::vector<const ScriptEvent *> snapshots_;
+    std::vector<KeyStep> keys_;
     size_t mouse_at_ = 0, snapshot_at_ = 0, key_at_ = 0;
     uint64_t last_ns_ = 0;         // the script's last event
     uint64_t last_report_ns_ = 0;  // when the mouse last reported motion

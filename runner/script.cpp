@@ -185,7 +185,7 @@ bool ScriptParser::line(const std::string &raw, std::string &error) {
     if (w.size() < 2)
         return fail("an event is missing after the time (move, press, release, key, keydown, keyup or snapshot)");
     const std::string &verb = w[1];
-    size_t want = verb == "move" ? 4 : 3;
+    size_t want = verb == "move" || (verb == "key" && w.size() == 4) ? 4 : 3;
     if (verb == "move") {
         e.action = Action::Move;
     } else if (verb == "press") {
@@ -201,7 +201,8 @@ bool ScriptParser::line(const std::string &raw, std::string &error) {
     }
     bool keyed = e.action == Action::Key || e.action == Action::KeyDown || e.action == Action::KeyUp;
     if (w.size() != want)
-        return fail(verb + (verb == "move"                    ? " takes X and Y"
+        return fail(verb + (verb == "move"                ? " takes X and Y"
+                            : verb == "key"               ? " takes a NAME and may give MS"
                             : verb == "snapshot" || keyed ? " takes a NAME"
                                                           : " takes B"));
     std::string why;
@@ -239,6 +240,20 @@ bool ScriptParser::line(const std::string &raw, std::string &error) {
             return fail("unknown key '" + excerpt(w[2]) + "' (X keysym names as xdotool takes them: " +
                         key_name_examples + ")");
         e.name = w[2];
+        e.hold_ns = key_hold_ms * 1000000;
+        if (w.size() == 4) {
+            const std::string &ms = w[3];
+            uint64_t v = 0;
+            bool digits = !ms.empty() && ms.size() <= 5;
+            for (char c : ms)
+                digits = digits && c >= '0' && c <= '9';
+            for (size_t i = 0; digits && i < ms.size(); i++)
+                v = v * 10 + static_cast<uint64_t>(ms[i] - '0');
+            if (!digits || v > max_key_hold_ms)
+                return fail("'" + excerpt(ms) + "' is not a time in milliseconds (a whole number from 0 to " +
+                            std::to_string(max_key_hold_ms) + ")");
+            e.hold_ns = v * 1000000;
+        }
         break;
     }
     last_ = e.ns;

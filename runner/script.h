@@ -4,7 +4,12 @@
 //   TIME move X Y         the pointer moves to (X, Y) in one motion
 //   TIME press B          buttons B go down in one event
 //   TIME release B        buttons B go up in one event
-//   TIME key NAME         key NAME goes down and comes up again at once
+//   TIME key NAME [MS]    key NAME goes down and comes up MS milliseconds
+//                         later (default key_hold_ms, 50: held over three
+//                         frames, so that a program that reads the key state
+//                         once a frame sees it; 0 is down and up at once);
+//                         it comes up earlier should the same key's next
+//                         line come before
 //   TIME keydown NAME     key NAME goes down (and stays until its keyup)
 //   TIME keyup NAME       key NAME comes up
 //   TIME snapshot NAME    the displayed frame is written to NAME.png
@@ -35,12 +40,17 @@ struct ScriptEvent {
     uint16_t buttons = 0;   // Press, Release
     std::string name;       // Snapshot
     uint16_t key = 0;       // Key, KeyDown, KeyUp: the set 1 make code
+    uint64_t hold_ns = 0;   // Key: how long it is held
     int line = 0;
 };
 
 struct Script {
     std::vector<ScriptEvent> events;
 };
+
+// How long a script's key is held when its line gives no time, and the
+// longest time a line may give, in milliseconds.
+constexpr uint64_t key_hold_ms = 50, max_key_hold_ms = 60000;
 
 // Virtual times a run accepts, in a script, as --timeout and in the
 // trace's window: up to a day.

@@ -3,7 +3,8 @@
 # a picture by its cockpit, the one cyan (#00FFFF) of the picture.
 #   host:   headless with a key script: status 0, no warning, dodge.gif and
 #           dodge.wav written, the ship left of its start after Left is
-#           held and right of it after Right;
+#           held and right of it after Right; a script's 'key Escape'
+#           (a tap, held for the script's default and for 20 ms) ends it;
 #   window: in the runner's window on a private Xvfb, keys by xdotool:
 #           Right held until the window shows the ship moved right, then
 #           Escape, which must end it with status 0;
@@ -54,6 +55,16 @@ host)
   [ -n "$left" ] && [ "$left" -lt $START ] || fail "after Left the cockpit is at '$left', not left of $START"
   [ -n "$right" ] && [ "$right" -gt "$left" ] || fail "after Right the cockpit is at '$right', not right of $left"
   echo "virtual PC: status 0; the ship at $left after Left, $right after Right; dodge.gif and dodge.wav in $work/out"
+  # a tap: key holds Escape long enough for the game, which reads the key
+  # state once a frame, to see it; given as the script's default and in ms
+  for line in "1.0 key Escape" "1.0 key Escape 20"; do
+    echo "$line" >"$work/tap.script"
+    status=0
+    timeout 120 "$program" --headless --script "$work/tap.script" --timeout 5 --out "$work/tap" \
+      >"$work/stdout" 2>"$work/stderr" || status=$?
+    [ $status -eq 0 ] || { cat "$work/stderr"; fail "'$line' did not end the game: exit status $status"; }
+  done
+  echo "virtual PC: 'key Escape' ends the game, held for the default and for 20 ms"
   ;;
 window)
   for tool in Xvfb xdotool import convert; do

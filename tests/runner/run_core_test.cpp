@@ -150,6 +150,48 @@ TEST(LiveRun, HeldKeysComeUpWhenTheFocusGoes) {
     EXPECT_EQ(host.shift, want) << "held from the first refresh until the focus goes at the fifth";
 }
 
+// A key comes up key_hold_ms (50 ms, three refreshes of 16.7 ms) after it
+// went down at the earliest: a tap shorter than that (an on-screen
+// keyboard's key, both changes at once) is held long enough for a program
+// that reads the key state once a frame to see it, the changes after the
+// release wait behind it in their order, and a key held longer comes up
+// when it does.
+TEST(LiveRun, ATapIsHeldLongEnoughToBeSeen) {
+    uint16_t shift = runner::key_by_name("Shift_L"), a = runner::key_by_name("a");
+    using K = KeyChange;
+    const struct {
+        const char *name;
+        std::vector<std::vector<KeyChange>> keys;  // by refresh
+        size_t least, most;                        // refreshes with the shift down, from the second on
+    } cases[] = {
+        {"a tap", {{{K::Down, shift}, {K::Up, shift}}}, 3, 4},
+        {"a tap among others", {{{K::Down, a}, {K::Down, shift}, {K::Up, shift}, {K::Up, a}}}, 3, 4},
+        {"two taps", {{{K::Down, shift}, {K::Up, shift}, {K::Down, shift}, {K::Up, shift}}}, 6, 8},
+        {"a tap, then the focus gone", {{{K::Down, shift}, {K::FocusLost}}}, 3, 4},
+        {"a repeat does not hold it longer",
+         {{{K::Down, shift}}, {{K::Down, shift}}, {{K::Down, shift}, {K::Up, shift}}},
+         3,
+         4},
+        {"held for four refreshes", {{{K::Down, shift}}, {}, {}, {}, {{K::Up, shift}}}, 4, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        host.keys = c.keys;
+        host.close_at = 14;
+        EXPECT_EQ(live_run(host), runner::EXIT_CLOSED);
+        ASSERT_EQ(host.shift.size(), 14u);
+        EXPECT_FALSE(host.shift[0]);
+        size_t down = 0;
+        while (1 + down < host.shift.size() && host.shift[1 + down])
+            down++;
+        EXPECT_GE(down, c.least);
+        EXPECT_LE(down, c.most);
+        for (size_t i = 1 + down; i < host.shift.size(); i++)
+            EXPECT_FALSE(host.shift[i]) << "down again at refresh " << i;
+    }
+}
+
 // Draws in the planar mode, then goes back to text mode.
 int planar_then_text() {
     setmodex();

@@ -52,7 +52,12 @@ TEST(Scripts, BadOnesAreRefusedBeforeTheRun) {
         {"1 key Enter\n", "1: unknown key 'Enter' (X keysym names as xdotool takes them: "},
         {"1 keydown A\n", "1: unknown key 'A'"},
         {"1 keyup\n", "1: keyup takes a NAME"},
-        {"1 key a b\n", "1: key takes a NAME"},
+        {"1 key a b\n", "1: 'b' is not a time in milliseconds (a whole number from 0 to 60000)"},
+        {"1 key a 5 6\n", "1: key takes a NAME and may give MS"},
+        {"1 key a -5\n", "1: '-5' is not a time in milliseconds"},
+        {"1 key a 60001\n", "1: '60001' is not a time in milliseconds"},
+        {"1 key a 0.5\n", "1: '0.5' is not a time in milliseconds"},
+        {"1 keydown a 5\n", "1: keydown takes a NAME"},
         {"1 keyup left\n", "1: unknown key 'left'"},
         {std::string("1 press left # \0\n", 17), "1: a NUL byte in the line"},
         {"1 press left\n2 move 1 2 #" + std::string(5000, 'c') + "\n", "2: a line longer than 4096 bytes"},
@@ -111,6 +116,17 @@ TEST(Scripts, GoodOnesParse) {
         {"1 key KP_Enter", runner::Action::Key, 0xE01C}, {"1 key KP_8", runner::Action::Key, 0x48},
         {"1 key Prior", runner::Action::Key, 0xE049},    {"1 key slash", runner::Action::Key, 0x35},
     };
+    // how long key holds a key: key_hold_ms, or the milliseconds its line gives
+    const struct {
+        const char *line;
+        uint64_t hold_ns;
+    } holds[] = {
+        {"1 key a", 50'000'000}, {"1 key a 0", 0}, {"1 key a 7", 7'000'000}, {"1 key a 60000", 60'000'000'000}};
+    for (const auto &h : holds) {
+        runner::Script hs;
+        ASSERT_TRUE(runner::parse_script(h.line, "S", hs, error)) << h.line << ": " << error;
+        EXPECT_EQ(hs.events[0].hold_ns, h.hold_ns) << h.line;
+    }
     for (const auto &k : keys) {
         runner::Script ks;
         ASSERT_TRUE(runner::parse_script(k.line, "S", ks, error)) << k.line << ": " << error;
