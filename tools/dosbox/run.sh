@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a DOS program in DOSBox 0.74 with a generated configuration (fixed
-# cycles, the PC speaker only with --sound) and either no display at all
+# cycles, the PC speaker only with --sound, the FM synthesis card's OPL2
+# at 388h/389h without a Sound Blaster) and either no display at all
 # or a window on a private Xvfb server that can be photographed at chosen
 # moments.
 #
@@ -178,6 +179,7 @@ tandy=off
 disney=false
 [sblaster]
 sbtype=none
+oplmode=opl2
 [gus]
 gus=false
 [midi]
