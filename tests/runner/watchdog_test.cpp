@@ -226,11 +226,20 @@ TEST(Watchdog, WaitsForAReaderThatDoesNotRead) {
 }
 
 // The demo with a bound far smaller than its refreshes' work: the same
-// status every time, its own.
+// status every time, its own. Under the thread sanitizer the program's own
+// accesses cost some ten times their processor time (a plane's block store
+// comes near 10 ms), so the bound there is ten times as long: still far
+// below the refreshes' work, which is what the bound must not count.
+#if defined(__SANITIZE_THREAD__)
+constexpr const char *small_bound = "0.1";
+#else
+constexpr const char *small_bound = "0.01";
+#endif
 TEST(Watchdog, ASmallBoundLeavesAHealthyRunAlone) {
     fs::path work = test::scratch("modex-watchdog-test", "small");
     for (int k = 0; k < 5; k++) {
-        RunOutcome r = run(std::string("timeout 120 ") + MODEX_DEMO + " --headless --timeout 0.01 --out '" +
+        RunOutcome r = run(std::string("timeout 120 ") + MODEX_DEMO + " --headless --timeout " + small_bound +
+                               " --out '" +
                         (work / "out").string() + "' >/dev/null",
                     work);
         EXPECT_EQ(r.status, 0) << "run " << k << ": " << r.err;
