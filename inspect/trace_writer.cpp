@@ -341,24 +341,32 @@ void TraceWriter::window(const sim::Access &first, uint64_t n, uint64_t step_ns,
     kept = hi > lo ? hi - lo : 0;
 }
 
-void TraceWriter::observe_run(sim::Access first, uint64_t n, uint64_t step_ns) {
-    if (!compact_) {
-        AccessObserver::observe_run(first, n, step_ns);
-        return;
-    }
+// A run of n accesses step_ns apart, from first on (each at the next
+// address where addresses advance), as one line of its kind: the part of
+// it inside the time filter's window, one plain line when that is one.
+void TraceWriter::write_batch(sim::Access first, uint64_t n, uint64_t step_ns, bool advancing, const char *kind) {
     if (!stream() || n == 0)
         return;
     uint64_t k, kept;
     window(first, n, step_ns, k, kept);
     uint16_t width = first.op == sim::Op::Write16 || first.op == sim::Op::Read16 ? 2 : 1;
-    first.addr = static_cast<uint16_t>(first.addr + k * width);
+    if (advancing)
+        first.addr = static_cast<uint16_t>(first.addr + k * width);
     first.time += k * step_ns;
     if (kept == 0 || !filter_.wants(first))
         return;
     if (kept == 1)
         write_line(first);
     else
-        write_line(first, "run", kept, step_ns);
+        write_line(first, kind, kept, step_ns);
+}
+
+void TraceWriter::observe_run(sim::Access first, uint64_t n, uint64_t step_ns) {
+    if (!compact_) {
+        AccessObserver::observe_run(first, n, step_ns);
+        return;
+    }
+    write_batch(first, n, step_ns, true, "run");
 }
 
 void TraceWriter::observe_repeated(sim::Access first, uint64_t n, uint64_t step_ns) {
@@ -366,17 +374,7 @@ void TraceWriter::observe_repeated(sim::Access first, uint64_t n, uint64_t step_
         AccessObserver::observe_repeated(first, n, step_ns);
         return;
     }
-    if (!stream() || n == 0)
-        return;
-    uint64_t k, kept;
-    window(first, n, step_ns, k, kept);
-    first.time += k * step_ns;
-    if (kept == 0 || !filter_.wants(first))
-        return;
-    if (kept == 1)
-        write_line(first);
-    else
-        write_line(first, "repeat", kept, step_ns);
+    write_batch(first, n, step_ns, false, "repeat");
 }
 
 void TraceWriter::torn_frame(uint64_t ns, int row) {

@@ -126,6 +126,7 @@ class TraceWriter final : public sim::AccessObserver {
     // The accesses of a run or repeat that the filter's window keeps:
     // from the k-th, n of them.
     void window(const sim::Access &first, uint64_t n, uint64_t step_ns, uint64_t &k, uint64_t &kept) const;
+    void write_batch(sim::Access first, uint64_t n, uint64_t step_ns, bool advancing, const char *kind);
     const std::string &function_name(const void *fn);
     const std::string &register_name(const sim::Access &a);
     std::string line_;              // the line being written
